@@ -1,0 +1,35 @@
+// The client's receiving end: the global queue msgQ, which the main thread fills with every message
+// from the server, and the collector thread, which takes them off in order and stores the files
+// they carry below .\cData\ relative to the current directory. Defined in main.cpp.
+//
+// Contract:
+// - The collector is the only thread that takes from msgQ and the only one that touches files.
+//   It ends once it has taken a done; every file it opened is closed by then.
+// - Start it with startCollector only: that also arms the exit-time drain, so that a process that
+//   ends while the collector still runs (exit, or main's return) first lets it store everything
+//   already queued, and msgQ is destroyed only after the collector has let go of it for good.
+#ifndef CLIENT_COLLECTOR_H
+#define CLIENT_COLLECTOR_H
+
+#include "msgBlock.h"
+#include "mtqueue.h"
+#include "platform.h"
+
+extern mtqueue<msgBlock> msgQ;
+
+// The collector thread's routine; the argument is not used. Takes messages off msgQ, polling
+// every 50 ms while it is empty: a send_file goes to storeFile, a done ends it, anything else
+// is dropped without output.
+unsigned WINAPI collectFiles(void* unused);
+
+// Stores the file that request (a send_file) names, taking its data off msgQ until its end_file.
+// True when the file has been written up to its end_file; false when the name is refused, the file
+// cannot be created, a write fails, or the file ends incomplete (a send_file or done came first,
+// which collectFiles then takes next, or the process is ending).
+bool storeFile(msgBlock request);
+
+// Arms the exit-time drain, then starts the collector thread on collectFiles. Returns the thread's
+// handle, which the caller waits on and closes, or null when the thread cannot be started.
+HANDLE startCollector();
+
+#endif

@@ -1,0 +1,119 @@
+// Disk files: CreateFileA and a synchronous WriteFile.
+#include "objects.h"
+
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+class File : public posix_layer::Object {
+public:
+    explicit File(int descriptor) : m_descriptor(descriptor) {}
+
+    DWORD wait(DWORD /*milliseconds*/) override
+    {
+        SetLastError(EINVAL);  // files are not waited on
+        return WAIT_FAILED;
+    }
+
+    bool onClose() override
+    {
+        if (::close(m_descriptor) != 0) {
+            posix_layer::setLastErrorFromErrno();
+            return false;
+        }
+        return true;
+    }
+
+    // Writes everything or fails; written holds the bytes that went out either way.
+    bool write(const char* bytes, DWORD count, DWORD& written)
+    {
+        written = 0;
+        while (written < count) {
+            ssize_t n = ::write(m_descriptor, bytes + written, count - written);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                posix_layer::setLastErrorFromErrno();
+                return false;
+            }
+            written += static_cast<DWORD>(n);
+        }
+        return true;
+    }
+
+private:
+    int m_descriptor;
+};
+
+int openFlags(DWORD access)
+{
+    const bool reading = (access & GENERIC_READ) != 0;
+    const bool writing = (access & GENERIC_WRITE) != 0;
+    if (reading && writing)
+        return O_RDWR;
+    return writing ? O_WRONLY : O_RDONLY;
+}
+
+}  // namespace
+
+extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES /*attributes*/,
+                              DWORD disposition, DWORD /*flags*/, HANDLE /*templateFile*/)
+{
+    if (name == nullptr) {
+        SetLastError(EINVAL);
+        return INVALID_HANDLE_VALUE;
+    }
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+
+    int flags = openFlags(access) | O_CLOEXEC;
+    bool truncate = false;
+    switch (disposition) {
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: truncate = true; break;
+    default: SetLastError(EINVAL); return INVALID_HANDLE_VALUE;
+    }
+
+    int descriptor = ::open(path.c_str(), flags, 0666);
+    if (descriptor < 0) {
+        posix_layer::setLastErrorFromErrno();
+        return INVALID_HANDLE_VALUE;
+    }
+    // Share mode 0 admits no other opener; the lock is taken before anything is truncated.
+    if (::flock(descriptor, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0
+        || (truncate && ::ftruncate(descriptor, 0) != 0)) {
+        DWORD code = errno == EWOULDBLOCK ? EBUSY : static_cast<DWORD>(errno);
+        ::close(descriptor);
+        SetLastError(code);
+        return INVALID_HANDLE_VALUE;
+    }
+    return posix_layer::openHandle(new File(descriptor));
+}
+
+extern "C" BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
+{
+    DWORD done = 0;
+    BOOL result = FALSE;
+    posix_layer::Object* object = posix_layer::lookup(handle);
+    if (object != nullptr) {
+        auto* file = dynamic_cast<File*>(object);
+        if (file == nullptr || overlapped != nullptr)
+            SetLastError(EINVAL);
+        else if (file->write(static_cast<const char*>(buffer), count, done))
+            result = TRUE;
+        object->release();
+    }
+    if (written != nullptr)
+        *written = done;
+    return result;
+}

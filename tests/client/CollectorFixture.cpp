@@ -1,0 +1,124 @@
+// The collector fixture and the console lock of every collector test program.
+#include "CollectorFixture.h"
+
+#include "Win32Utils.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ConsoleLockEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { Win32Utils::initConsoleLock(); }
+    // Not deleted at the end: a death test's child may still write through it while it exits.
+};
+
+::testing::Environment* const consoleLock = ::testing::AddGlobalTestEnvironment(new ConsoleLockEnvironment);
+
+msgBlock message(msgType type, const std::string& body)
+{
+    return msgBlock::buildMsg(0, type, static_cast<std::int32_t>(body.size()), body.data());
+}
+
+}  // namespace
+
+msgBlock sendFile(const std::string& name)
+{
+    return message(send_file, name);
+}
+
+msgBlock fileData(const std::string& bytes)
+{
+    return message(file_data, bytes);
+}
+
+msgBlock bare(msgType type)
+{
+    return message(type, "");
+}
+
+void CollectorTest::SetUp()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+        if (c == '/')
+            c = '_';
+    m_folder = fs::path(::testing::UnitTest::GetInstance()->original_working_dir()) / "collector-work" / name;
+    fs::create_directories(m_folder);
+    fs::current_path(m_folder);
+    freshFolder();
+    ASSERT_EQ(msgQ.size(), 0);
+}
+
+void CollectorTest::TearDown()
+{
+    msgBlock left;
+    while (msgQ.size() > 0)
+        msgQ.deQ(left);
+    fs::current_path(::testing::UnitTest::GetInstance()->original_working_dir());
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+}
+
+void CollectorTest::freshFolder(bool withCData)
+{
+    // Only the folder's entries: the folder itself may be another process's current directory.
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_folder))
+        fs::remove_all(entry.path());
+    if (withCData)
+        fs::create_directory(m_folder / "cData");
+}
+
+void CollectorTest::feed(const std::vector<msgBlock>& messages)
+{
+    for (const msgBlock& m : messages)
+        msgQ.enQ(m);
+}
+
+std::set<std::string> CollectorTest::tree()
+{
+    std::set<std::string> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::current_path())) {
+        std::string name = fs::relative(entry.path(), fs::current_path()).generic_string();
+        entries.insert(entry.is_directory() ? name + "/" : name);
+    }
+    return entries;
+}
+
+std::string CollectorTest::stored(const std::string& name)
+{
+    std::ifstream file(fs::path("cData") / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool CollectorTest::isClosed(const std::string& name)
+{
+    const std::string path = ".\\cData\\" + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(file);
+    return true;
+}
+
+void CollectorTest::place(const std::string& name, const std::string& bytes)
+{
+    std::ofstream file(fs::path("cData") / name, std::ios::binary);
+    file << bytes;
+}
+
+std::string literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}

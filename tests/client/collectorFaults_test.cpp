@@ -1,0 +1,127 @@
+// The collector where the platform fails: writes that fail or write less, a thread that cannot
+// start, and the ends of the process that only injection can bring about.
+#include "CollectorFixture.h"
+#include "ConsoleCapture.h"
+#include "fault.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace {
+
+using fault::Fn;
+
+struct FaultyRun {
+    const char* title;
+    std::function<void()> plan;
+    std::vector<msgBlock> messages;
+    std::string console;
+    std::map<std::string, std::string> files;  // the whole of cData/ afterwards
+};
+
+using CollectorFaults = CollectorTest;
+
+TEST_F(CollectorFaults, writesThatFailOrFallShort)
+{
+    const std::vector<FaultyRun> runs = {
+        {"a failed write closes the file with what it holds and drops the rest of its answer",
+         [] { fault::fail(Fn::WriteFile, 2); },
+         {sendFile("a"), fileData("abc"), fileData("def"), fileData("ghi"), bare(end_file),
+          sendFile("b"), fileData("z"), bare(end_file), bare(done)},
+         "\n  -- storing file a --\n  --- error writing file ---\n"
+         "\n  -- storing file b --\n    --- wrote 1 bytes ---\n",
+         {{"a", "abc"}, {"b", "z"}}},
+        {"the total is what the writes reported, not what the bodies held",
+         [] { fault::limit(Fn::WriteFile, 1, 2); },
+         {sendFile("a"), fileData("hello"), fileData("xyz"), bare(end_file), bare(done)},
+         "\n  -- storing file a --\n    --- wrote 5 bytes ---\n",
+         {{"a", "hexyz"}}},
+    };
+    for (const FaultyRun& run : runs) {
+        SCOPED_TRACE(run.title);
+        fault::Guard guard;
+        freshFolder();
+        feed(run.messages);
+        run.plan();
+
+        ConsoleCapture console;
+        collectFiles(nullptr);
+
+        EXPECT_EQ(console.text(), run.console);
+        std::set<std::string> expectedTree = {"cData/"};
+        for (const auto& file : run.files) {
+            expectedTree.insert("cData/" + file.first);
+            EXPECT_EQ(stored(file.first), file.second) << file.first;
+            EXPECT_TRUE(isClosed(file.first)) << file.first;
+        }
+        EXPECT_EQ(tree(), expectedTree);
+        EXPECT_EQ(msgQ.size(), 0);
+    }
+}
+
+TEST_F(CollectorFaults, anEmptyQueueIsPolledEvery50ms)
+{
+    fault::Guard guard;
+    fault::skipSleeps();
+    HANDLE collector = startCollector();
+    ASSERT_NE(collector, nullptr);
+    while (fault::calls(Fn::Sleep) < 3)
+        std::this_thread::yield();
+    msgQ.enQ(bare(done));
+    EXPECT_EQ(WaitForSingleObject(collector, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(collector);
+
+    const std::vector<std::uint32_t> sleeps = fault::sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 50u), static_cast<std::ptrdiff_t>(sleeps.size()));
+}
+
+using CollectorFaultsDeathTest = CollectorTest;
+
+TEST_F(CollectorFaultsDeathTest, threadThatCannotStartLeavesNothingToDrain)
+{
+    EXPECT_EXIT(
+        {
+            fault::fail(Fn::beginthreadex, 1);
+            if (startCollector() != nullptr)
+                std::_Exit(3);
+            std::exit(0);  // the drain must not wait for a collector that never ran
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CollectorFaultsDeathTest, exitWhilePollingAnEmptyQueue)
+{
+    EXPECT_EXIT(
+        {
+            routeConsoleToStderr();
+            fault::skipSleeps();
+            startCollector();
+            while (fault::calls(Fn::Sleep) < 2)  // it has found the queue empty and polled again
+                std::this_thread::yield();
+            std::fputs("<exit>", stderr);
+            std::exit(1);
+        },
+        ::testing::ExitedWithCode(1), "^<exit>$");
+}
+
+// The queue's allocation failure while the collector takes messages as fast as they come: enQ's
+// thread keeps msgQ's mutex, so there is no drain; the process still ends with enQ's status.
+TEST_F(CollectorFaultsDeathTest, allocationFailureEndsAtOnceWhileTheCollectorRuns)
+{
+    EXPECT_EXIT(
+        {
+            routeConsoleToStderr();
+            fault::skipSleeps();
+            startCollector();
+            fault::fail(Fn::newNothrow, 500);
+            for (int i = 0; i < 1000; ++i)
+                msgQ.enQ(bare(generic));
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1), literally("\n  --- memory alloc failure in mtqueue::enQ(...) ---\n") + "$");
+}
+
+}  // namespace

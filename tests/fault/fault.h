@@ -1,0 +1,154 @@
+// Test-only fault injection for the native build: makes chosen calls of the platform fail the way
+// the platform reports failure, or move fewer bytes than asked, and records what was asked.
+//
+// A program gets it by linking faultinject (fileclient_test's FAULTS flag). Its link then wraps
+// every function of Fn (GNU ld --wrap), so each call made from the program's own code, its objects
+// and static libraries, goes through a wrapper here; calls made inside shared libraries (libstdc++'s
+// own allocations, say) are not seen. Without a plan a wrapper counts the call and passes it on.
+//
+// Counting: the calls of each function are numbered 1, 2, ... from the last reset(), over all
+// threads, in the order they enter the wrapper. Plans name calls relative to now: nth 1 is the
+// next call of that function made by any thread.
+//
+// A failed call reaches nothing: it sends, receives, writes, frees, creates and starts nothing,
+// and fails like this (the code is errorOf(fn)):
+//   WSAStartup          returns the code 10091 (system not ready); the WSADATA is left untouched
+//   WSACleanup          SOCKET_ERROR, last error 10050 (network down)
+//   socket              INVALID_SOCKET, errno EMFILE
+//   connect             SOCKET_ERROR, errno ECONNREFUSED
+//   send                SOCKET_ERROR, errno ENOBUFS
+//   recv                SOCKET_ERROR, errno EAGAIN
+//   closesocket         SOCKET_ERROR, errno and last error EIO; the socket stays open
+//   CreateMutexA        null, last error ENOMEM
+//   WaitForSingleObject WAIT_FAILED, last error EINVAL; nothing is taken
+//   ReleaseMutex        FALSE, last error EPERM; the mutex stays taken
+//   CloseHandle         FALSE, last error EIO; the handle stays open
+//   FormatMessageA      0, last error ENOMEM; no buffer is allocated or written
+//   LocalFree           returns the memory it was given, last error EINVAL; reset() frees that
+//                       memory later unless a LocalFree that passed freed it first
+//   CreateFileA         INVALID_HANDLE_VALUE, last error EACCES; no file is created or truncated
+//   WriteFile           FALSE, 0 bytes written reported, last error ENOSPC
+//   MessageBoxA         0, last error ENOMEM; nothing is shown
+//   _beginthreadex      0, errno EAGAIN; no thread starts
+//   newNothrow          operator new(size, std::nothrow) returns null
+//   newThrowing         operator new(size) throws std::bad_alloc
+//   Sleep               cannot fail; see skipSleeps
+// A limited call (send, recv, WriteFile only) passes at most the given number of bytes on to the
+// platform and reports what the platform did with them: a short send, receive or write.
+//
+// Records, kept from the last reset() in the order the calls returned: every send, recv and
+// WriteFile call (transfers) and every Sleep duration (sleeps), at most recordLimit of each
+// function; calls() counts them all.
+//
+// A thread inside a Bypass scope (a test's own peer or server thread) is invisible here: its calls
+// are neither counted, planned nor recorded, and its Sleeps are real.
+//
+// A plan lasts until reset(); once a function has one, each of its calls takes a lock. Otherwise a
+// call costs an atomic increment, and for a recorded function one short lock. Every function is thread-safe. In a death test, plan inside
+// the statement: the child may be a fresh run of the program.
+//
+// Use:
+//   fault::Guard guard;                   // one per test
+//   fault::skipSleeps();                  // the retry pauses take no time
+//   fault::fail(fault::Fn::send, 1, 99);  // the next 99 sends fail
+//   ...                                   // the code under test
+//   EXPECT_EQ(fault::calls(fault::Fn::send), 100u);
+//   EXPECT_EQ(fault::transfers(fault::Fn::send).back().buffer, record);
+#ifndef TESTS_FAULT_FAULT_H
+#define TESTS_FAULT_FAULT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace fault {
+
+// The wrapped functions.
+enum class Fn {
+    WSAStartup,
+    WSACleanup,
+    socket,
+    connect,
+    send,
+    recv,
+    closesocket,
+    CreateMutexA,
+    WaitForSingleObject,
+    ReleaseMutex,
+    CloseHandle,
+    FormatMessageA,
+    LocalFree,
+    CreateFileA,
+    WriteFile,
+    MessageBoxA,
+    beginthreadex,  // _beginthreadex
+    Sleep,
+    newNothrow,     // operator new(std::size_t, const std::nothrow_t&)
+    newThrowing,    // operator new(std::size_t)
+};
+constexpr std::size_t fnCount = static_cast<std::size_t>(Fn::newThrowing) + 1;
+
+// A count that never runs out: fail(fn, 1, forever) fails every call from the next on.
+constexpr unsigned long forever = ~0ul;
+// Records kept of each function between resets.
+constexpr std::size_t recordLimit = std::size_t{1} << 20;
+
+// One send, recv or WriteFile call as it returned.
+struct Transfer {
+    std::intptr_t target;  // the socket, or the file's HANDLE
+    const void* buffer;    // the buffer the caller passed
+    std::size_t length;    // the bytes the caller asked for
+    int flags;             // send's or recv's flags; 0 for WriteFile
+    long result;           // bytes moved (for WriteFile: reported written), or -1 for a failed call
+};
+
+// Forgets every plan, count and record, makes Sleep real again and frees the memory of refused
+// LocalFree calls.
+void reset();
+
+// The calls nth to nth + count - 1 from now of fn fail. nth is at least 1.
+void fail(Fn fn, unsigned long nth, unsigned long count = 1);
+// Each listed call from now of fn fails: fail(Fn::send, {1, 3}) fails the next and the third.
+void fail(Fn fn, std::initializer_list<unsigned long> nths);
+// The calls nth to nth + count - 1 from now of send, recv or WriteFile move at most bytes.
+// A call both failed and limited fails.
+void limit(Fn fn, unsigned long nth, std::size_t bytes, unsigned long count = 1);
+
+// The calls of fn since the last reset.
+unsigned long calls(Fn fn);
+// The recorded calls of send, recv or WriteFile, oldest first.
+std::vector<Transfer> transfers(Fn fn);
+// The durations that Sleep was asked for, oldest first.
+std::vector<std::uint32_t> sleeps();
+// While on, Sleep returns at once (after recording its duration); reset() turns it off.
+void skipSleeps(bool on = true);
+
+// The error code that a failed call of fn reports, as in the table above; 0 for functions
+// that report none (Sleep and the two operator new).
+std::uint32_t errorOf(Fn fn);
+
+// fail, limit and transfers throw std::invalid_argument for a function they do not serve or an
+// nth of 0.
+
+// Resets on construction and on destruction: one per test keeps plans from leaking into the next.
+class Guard {
+public:
+    Guard() { reset(); }
+    ~Guard() { reset(); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+};
+
+// While alive, the calls of the thread that made it are invisible to the injection. Nests.
+class Bypass {
+public:
+    Bypass();
+    ~Bypass();
+    Bypass(const Bypass&) = delete;
+    Bypass& operator=(const Bypass&) = delete;
+};
+
+}  // namespace fault
+
+#endif

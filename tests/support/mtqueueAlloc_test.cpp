@@ -1,0 +1,41 @@
+// mtqueue's allocation failure: the text on standard output, then exit with status 1, while the
+// queue's mutex is still held; the queue's own exit-time destruction on that thread goes through.
+#include "ConsoleCapture.h"
+#include "fault.h"
+#include "mtqueue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// Says on standard error when a queued copy is destroyed.
+struct Announced {
+    bool announce = false;
+    ~Announced()
+    {
+        if (announce)
+            std::fputs("<queued value freed>", stderr);
+    }
+};
+
+TEST(MtqueueDeathTest, nodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
+{
+    EXPECT_EXIT(
+        {
+            routeConsoleToStderr();
+            static mtqueue<Announced> q;  // destroyed by exit, on the thread that holds its mutex
+            Announced value;
+            value.announce = true;
+            q.enQ(value);
+            fault::fail(fault::Fn::newNothrow, 1);
+            q.enQ(value);
+            value.announce = false;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1),
+        "^\n  --- memory alloc failure in mtqueue::enQ\\(\\.\\.\\.\\) ---\n<queued value freed>$");
+}
+
+}  // namespace
