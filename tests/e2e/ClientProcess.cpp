@@ -1,0 +1,82 @@
+// ClientProcess: the client through the shell, bounded by coreutils timeout.
+#include "ClientProcess.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#ifndef FILECLIENT_E2E_CLIENT_DEFAULT
+#error "FILECLIENT_E2E_CLIENT_DEFAULT names the client that the tests run by default"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string environment(const char* name, const char* fallback)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : fallback;
+}
+
+// One word for the shell, whatever it holds.
+std::string quoted(const std::string& word)
+{
+    std::string text = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            text += "'\\''";
+        else
+            text += c;
+    }
+    return text + "'";
+}
+
+std::string readAll(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::string withoutCarriageReturns(const std::string& text)
+{
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        plain += text[i];
+    }
+    return plain;
+}
+
+}  // namespace
+
+std::string clientCommand()
+{
+    const std::string emulator = environment("FILECLIENT_E2E_EMULATOR", "");
+    const std::string client = environment("FILECLIENT_E2E_CLIENT", FILECLIENT_E2E_CLIENT_DEFAULT);
+    return (emulator.empty() ? "" : quoted(emulator) + " ") + quoted(client);
+}
+
+ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, const std::vector<std::string>& arguments)
+{
+    const std::string bound = environment("FILECLIENT_E2E_TIMEOUT", "60");
+    std::ostringstream command;
+    command << "cd " << quoted(workFolder.string()) << " && timeout -k 5 " << quoted(bound) << " "
+            << clientCommand();
+    for (const std::string& argument : arguments)
+        command << " " << quoted(argument);
+    command << " <" << "/dev/null >" << quoted((outputFolder / "console.txt").string()) << " 2>"
+            << quoted((outputFolder / "errors.txt").string()) << "; echo $? >"
+            << quoted((outputFolder / "status.txt").string());
+
+    ClientRun run;
+    if (std::system(command.str().c_str()) != 0)
+        return run;
+    std::istringstream status(readAll(outputFolder / "status.txt"));
+    status >> run.status;
+    run.console = withoutCarriageReturns(readAll(outputFolder / "console.txt"));
+    run.errors = readAll(outputFolder / "errors.txt");
+    return run;
+}

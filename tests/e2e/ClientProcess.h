@@ -1,0 +1,29 @@
+// ClientProcess: runs the client under test as a process of its own, the way a user does, and
+// collects what it printed and how it ended.
+//
+// The client is the program named by FILECLIENT_E2E_CLIENT (default: this build's fileclient),
+// started through FILECLIENT_E2E_EMULATOR when that is set (the Wine runner for the Windows
+// client). The run is bounded: a client still running after FILECLIENT_E2E_TIMEOUT seconds
+// (default 60) is killed, and its status is then 124 (or 137), as coreutils timeout reports.
+#ifndef TESTS_E2E_CLIENTPROCESS_H
+#define TESTS_E2E_CLIENTPROCESS_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct ClientRun {
+    int status = -1;      // the exit status; -1 when the run could not be started
+    std::string console;  // standard output, with Windows line ends turned into '\n'
+    std::string errors;   // standard error, as it came
+};
+
+// Runs the client with arguments in the folder workFolder; its output goes through files in
+// outputFolder (console.txt, errors.txt, status.txt), which must lie outside workFolder.
+ClientRun runClient(const std::filesystem::path& workFolder, const std::filesystem::path& outputFolder,
+                    const std::vector<std::string>& arguments);
+
+// The command line runClient uses, for failure messages.
+std::string clientCommand();
+
+#endif
