@@ -1,6 +1,7 @@
 // Win32 mutexes (owned by a thread, re-entrant for their owner) and critical sections.
 #include "objects.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -14,7 +15,7 @@ public:
     explicit Mutex(bool owned)
     {
         if (owned) {
-            m_owner = std::this_thread::get_id();
+            m_owner.store(std::this_thread::get_id());
             m_depth = 1;
         }
     }
@@ -22,38 +23,68 @@ public:
     DWORD wait(DWORD milliseconds) override
     {
         const std::thread::id self = std::this_thread::get_id();
-        std::unique_lock<std::mutex> lock(m_state);
-        if (m_depth > 0 && m_owner == self) {
+        if (m_owner.load() == self) {
             ++m_depth;
             return WAIT_OBJECT_0;
         }
-        auto isFree = [this] { return m_depth == 0; };
-        if (milliseconds == INFINITE)
-            m_freed.wait(lock, isFree);
-        else if (!m_freed.wait_for(lock, std::chrono::milliseconds(milliseconds), isFree))
-            return WAIT_TIMEOUT;
-        m_owner = self;
-        m_depth = 1;
-        return WAIT_OBJECT_0;
+        // Holders keep a mutex only briefly: a short spin takes it without the cost of sleeping.
+        for (int round = 0; milliseconds != 0 && round < spinRounds; ++round) {
+            if (tryTake(self))
+                return WAIT_OBJECT_0;
+            std::this_thread::yield();
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        std::unique_lock<std::mutex> lock(m_sleep);
+        m_sleepers.fetch_add(1);
+        bool taken = tryTake(self);
+        while (!taken) {
+            if (milliseconds == INFINITE)
+                m_freed.wait(lock);
+            else if (m_freed.wait_until(lock, deadline) == std::cv_status::timeout) {
+                taken = tryTake(self);
+                break;
+            }
+            taken = tryTake(self);
+        }
+        m_sleepers.fetch_sub(1);
+        return taken ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     }
 
     bool release()
     {
-        std::lock_guard<std::mutex> lock(m_state);
-        if (m_depth == 0 || m_owner != std::this_thread::get_id()) {
+        if (m_owner.load() != std::this_thread::get_id()) {
             SetLastError(EPERM);
             return false;
         }
-        if (--m_depth == 0)
+        if (--m_depth > 0)
+            return true;
+        m_owner.store(std::thread::id());
+        // A sleeper counted before this store sees the mutex free or is woken here; one counted
+        // after it finds the mutex free when it tries before sleeping.
+        if (m_sleepers.load() > 0) {
+            std::lock_guard<std::mutex> lock(m_sleep);
             m_freed.notify_one();
+        }
         return true;
     }
 
 private:
-    std::mutex m_state;
+    static constexpr int spinRounds = 64;
+
+    bool tryTake(std::thread::id self)
+    {
+        std::thread::id none;
+        if (!m_owner.compare_exchange_strong(none, self))
+            return false;
+        m_depth = 1;
+        return true;
+    }
+
+    std::atomic<std::thread::id> m_owner{std::thread::id()};
+    int m_depth = 0;  // times taken by the owner and not yet released; the owner's alone
+    std::atomic<int> m_sleepers{0};
+    std::mutex m_sleep;
     std::condition_variable m_freed;
-    std::thread::id m_owner;
-    int m_depth = 0;  // times taken by m_owner and not yet released
 };
 
 }  // namespace
