@@ -2,6 +2,7 @@
 // call moves fewer bytes, and calls are counted and recorded over all threads.
 #include "Loopback.h"
 #include "fault.h"
+#include "otherThread.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
@@ -57,18 +58,6 @@ protected:
 
     fs::path folder;
 };
-
-// What another thread gets from WaitForSingleObject(mutex, 0); it releases what it takes.
-DWORD probeFromAnotherThread(HANDLE mutex)
-{
-    DWORD result = WAIT_FAILED;
-    std::thread([&] {
-        result = WaitForSingleObject(mutex, 0);
-        if (result == WAIT_OBJECT_0)
-            ReleaseMutex(mutex);
-    }).join();
-    return result;
-}
 
 struct FailCase {
     Fn fn;
@@ -167,7 +156,7 @@ TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
              HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
              EXPECT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_FAILED);
              EXPECT_EQ(GetLastError(), static_cast<DWORD>(EINVAL));
-             EXPECT_EQ(probeFromAnotherThread(mutex), WAIT_OBJECT_0) << "nothing was taken";
+             EXPECT_EQ(takeFromAnotherThread(mutex), WAIT_OBJECT_0) << "nothing was taken";
              CloseHandle(mutex);
          }},
         {Fn::ReleaseMutex, "ReleaseMutex",
@@ -175,7 +164,7 @@ TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
              HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);
              EXPECT_FALSE(ReleaseMutex(mutex));
              EXPECT_EQ(GetLastError(), static_cast<DWORD>(EPERM));
-             EXPECT_EQ(probeFromAnotherThread(mutex), WAIT_TIMEOUT) << "the mutex stays taken";
+             EXPECT_EQ(takeFromAnotherThread(mutex), WAIT_TIMEOUT) << "the mutex stays taken";
              EXPECT_TRUE(ReleaseMutex(mutex));
              CloseHandle(mutex);
          }},

@@ -1,5 +1,6 @@
 // A Win32 mutex belongs to the thread that took it: that thread may take it again without blocking,
 // and other threads get it only once it has been released as often as it was taken.
+#include "otherThread.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
@@ -7,18 +8,6 @@
 #include <thread>
 
 namespace {
-
-// What another thread gets from WaitForSingleObject(mutex, 0); it releases what it takes.
-DWORD takeFromAnotherThread(HANDLE mutex)
-{
-    DWORD result = WAIT_FAILED;
-    std::thread([&] {
-        result = WaitForSingleObject(mutex, 0);
-        if (result == WAIT_OBJECT_0)
-            ReleaseMutex(mutex);
-    }).join();
-    return result;
-}
 
 BOOL releaseFromAnotherThread(HANDLE mutex)
 {
