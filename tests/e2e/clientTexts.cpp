@@ -90,6 +90,14 @@ std::string stored(const std::string& name, std::uint64_t bytes)
     return "\n  -- storing file " + name + " --\n    --- wrote " + std::to_string(bytes) + " bytes ---\n";
 }
 
+std::string everyPair(const std::string& pairLines)
+{
+    std::string lines;
+    for (int pair = 0; pair < 20; ++pair)
+        lines += pairLines;
+    return lines;
+}
+
 std::string incomplete(const std::string& name, std::uint64_t bytes)
 {
     return "\n  -- storing file " + name + " --\n  --- file " + name + " is incomplete, closed after " +

@@ -33,6 +33,8 @@ extern const char* const closingNewLines;
 
 // The collector's lines for one answer.
 std::string stored(const std::string& name, std::uint64_t bytes);
+// The lines of one pair of answers, repeated for each of the 20 pairs of requests.
+std::string everyPair(const std::string& pairLines);
 std::string incomplete(const std::string& name, std::uint64_t bytes);
 extern const char* const openFailure;
 

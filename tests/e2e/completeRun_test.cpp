@@ -22,10 +22,7 @@ std::string completedConsole(const std::string& collected)
 // The collector's lines when every answer stores its file.
 std::string storedTwentyTimes(std::uint64_t implementationSize, std::uint64_t headerSize)
 {
-    std::string lines;
-    for (int pair = 0; pair < 20; ++pair)
-        lines += stored(implementationFile, implementationSize) + stored(headerFile, headerSize);
-    return lines;
+    return everyPair(stored(implementationFile, implementationSize) + stored(headerFile, headerSize));
 }
 
 TEST_F(EndToEnd, ACompleteRunFetchesItsOwnSources)
@@ -122,10 +119,8 @@ TEST_F(EndToEnd, UnfinishedAnswersAreReportedIncomplete)
 
     const ClientRun run = runClient();
     EXPECT_EQ(run.status, 0);
-    std::string collected;
-    for (int pair = 0; pair < 20; ++pair)
-        collected += incomplete(implementationFile, 300) + incomplete(headerFile, 100);
-    EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(collected));
+    EXPECT_SAME_TEXT(afterBanner(run.console),
+                     completedConsole(everyPair(incomplete(implementationFile, 300) + incomplete(headerFile, 100))));
     EXPECT_EQ(storedFile(implementationFile), implementation.substr(0, 300));
     EXPECT_EQ(storedFile(headerFile), everyByteValue(100));
     expectStoredNames({implementationFile, headerFile});

@@ -30,10 +30,8 @@ TEST_F(EndToEnd, ASecondConnectionThatIsRefused)
 
     const ClientRun run = runClient();
     EXPECT_EQ(run.status, 3);
-    std::string collected;
-    for (int pair = 0; pair < 20; ++pair)
-        collected += stored(implementationFile, 7) + stored(headerFile, 0);
-    EXPECT_SAME_TEXT(afterBanner(run.console), requestDisplays() + collected + disconnectDisplay() + connectFailure);
+    EXPECT_SAME_TEXT(afterBanner(run.console), requestDisplays() + everyPair(stored(implementationFile, 7) + stored(headerFile, 0)) +
+                                                   disconnectDisplay() + connectFailure);
     expectConnections(finishServer(), {requestBytes() + disconnectBytes()});
     expectStoredNames({implementationFile, headerFile});
 }

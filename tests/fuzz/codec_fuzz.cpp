@@ -16,6 +16,7 @@
 #include "fuzzCheck.h"
 #include "fuzzConsole.h"
 #include "msgBlock.h"
+#include "recordField.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,15 +24,6 @@
 #include <vector>
 
 namespace {
-
-// A header field as the record holds it, read without the codec.
-std::int32_t littleEndian(const char* bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return static_cast<std::int32_t>(value);
-}
 
 // A message whose 256 content bytes are known and differ from what a record is likely to hold.
 msgBlock filledMessage(char (&content)[msgBlock::maxLength])
@@ -58,16 +50,16 @@ void checkReaders(const std::vector<char>& record)
     fuzzCheck(CSocket::readClientID(start, clientID) == start + 4, "readClientID returns the start + 4");
     fuzzCheck(CSocket::readMsgType(start, type) == start + 8, "readMsgType returns the start + 8");
     fuzzCheck(CSocket::readMsgLength(start, length) == start + 12, "readMsgLength returns the start + 12");
-    fuzzCheck(clientID == littleEndian(start), "readClientID reads bytes 0 to 3");
-    fuzzCheck(static_cast<std::int32_t>(type) == littleEndian(start + 4), "readMsgType reads bytes 4 to 7");
-    fuzzCheck(length == littleEndian(start + 8), "readMsgLength reads bytes 8 to 11");
+    fuzzCheck(clientID == recordField(start), "readClientID reads bytes 0 to 3");
+    fuzzCheck(static_cast<std::int32_t>(type) == recordField(start + 4), "readMsgType reads bytes 4 to 7");
+    fuzzCheck(length == recordField(start + 8), "readMsgLength reads bytes 8 to 11");
 }
 
 void checkHeader(const msgBlock& m, const char* record)
 {
-    fuzzCheck(m.clientID() == littleEndian(record), "unpack stores the client ID");
-    fuzzCheck(static_cast<std::int32_t>(m.type()) == littleEndian(record + 4), "unpack stores the type");
-    fuzzCheck(m.length() == littleEndian(record + 8), "unpack stores the length");
+    fuzzCheck(m.clientID() == recordField(record), "unpack stores the client ID");
+    fuzzCheck(static_cast<std::int32_t>(m.type()) == recordField(record + 4), "unpack stores the type");
+    fuzzCheck(m.length() == recordField(record + 8), "unpack stores the length");
 }
 
 // A record whose length lies from 0 to 256, in a buffer of exactly 12 + N bytes.
@@ -117,10 +109,10 @@ void checkBadLength(const std::vector<char>& header)
     fuzzCheck(sameBytes(packed.data(), header.data(), 8), "pack writes the client ID and the type");
     if (length < 0) {
         fuzzCheck(!reported && written == CSocket::headerSize, "a negative length packs to 12 bytes");
-        fuzzCheck(littleEndian(packed.data() + 8) == 0, "a negative length is written as 0");
+        fuzzCheck(recordField(packed.data() + 8) == 0, "a negative length is written as 0");
     } else {
         fuzzCheck(reported, "pack reports a length above 256");
-        fuzzCheck(littleEndian(packed.data() + 8) == length, "pack writes the header before it reports");
+        fuzzCheck(recordField(packed.data() + 8) == length, "pack writes the header before it reports");
     }
 }
 
@@ -138,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t offset = 0;
     while (size - offset >= static_cast<std::size_t>(CSocket::headerSize)) {
         const char* record = bytes + offset;
-        const std::int32_t length = littleEndian(record + 8);
+        const std::int32_t length = recordField(record + 8);
         if (length < 0 || length > msgBlock::maxLength) {
             const std::vector<char> header(record, record + CSocket::headerSize);
             checkReaders(header);

@@ -4,19 +4,12 @@
 #include "CSocket.h"
 #include "fuzzCheck.h"
 #include "msgBlock.h"
+#include "recordField.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace {
-
-std::int32_t field(const char* bytes)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[i]);
-    return static_cast<std::int32_t>(value);
-}
 
 // The done that ends a reply whose input ended first: client ID 0, type done, length 0.
 const char doneRecord[CSocket::headerSize] = {0, 0, 0, 0, done, 0, 0, 0, 0, 0, 0, 0};
@@ -36,8 +29,8 @@ ServerReply frameReply(const char* bytes, std::size_t size)
     std::size_t offset = 0;
     while (size - offset >= header) {
         const char* record = bytes + offset;
-        const auto type = static_cast<msgType>(field(record + 4));
-        const std::int32_t length = field(record + 8);
+        const auto type = static_cast<msgType>(recordField(record + 4));
+        const std::int32_t length = recordField(record + 8);
         if (length < 0 || length > msgBlock::maxLength) {
             reply.ending = ServerReply::Ending::badLength;
             reply.fed.append(record, header);
