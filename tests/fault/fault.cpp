@@ -271,26 +271,10 @@ void skipSleeps(bool on)
 std::uint32_t errorOf(Fn fn)
 {
     switch (fn) {
-    case Fn::WSAStartup: return 10091;  // WSASYSNOTREADY
-    case Fn::WSACleanup: return 10050;  // WSAENETDOWN
-    case Fn::socket: return EMFILE;
-    case Fn::connect: return ECONNREFUSED;
-    case Fn::send: return ENOBUFS;
-    case Fn::recv: return EAGAIN;
-    case Fn::closesocket: return EIO;
-    case Fn::CreateMutexA: return ENOMEM;
-    case Fn::WaitForSingleObject: return EINVAL;
-    case Fn::ReleaseMutex: return EPERM;
-    case Fn::CloseHandle: return EIO;
-    case Fn::FormatMessageA: return ENOMEM;
-    case Fn::LocalFree: return EINVAL;
-    case Fn::CreateFileA: return EACCES;
-    case Fn::WriteFile: return ENOSPC;
-    case Fn::MessageBoxA: return ENOMEM;
-    case Fn::beginthreadex: return EAGAIN;
-    case Fn::Sleep:
-    case Fn::newNothrow:
-    case Fn::newThrowing: return 0;
+#define FAULT_CALL(name, symbol, code) \
+    case Fn::name: return code;
+#include "wrappedCalls.def"
+#undef FAULT_CALL
     }
     return 0;
 }

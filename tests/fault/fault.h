@@ -10,29 +10,9 @@
 // threads, in the order they enter the wrapper. Plans name calls relative to now: nth 1 is the
 // next call of that function made by any thread.
 //
-// A failed call reaches nothing: it sends, receives, writes, frees, creates and starts nothing,
-// and fails like this (the code is errorOf(fn)):
-//   WSAStartup          returns the code 10091 (system not ready); the WSADATA is left untouched
-//   WSACleanup          SOCKET_ERROR, last error 10050 (network down)
-//   socket              INVALID_SOCKET, errno EMFILE
-//   connect             SOCKET_ERROR, errno ECONNREFUSED
-//   send                SOCKET_ERROR, errno ENOBUFS
-//   recv                SOCKET_ERROR, errno EAGAIN
-//   closesocket         SOCKET_ERROR, errno and last error EIO; the socket stays open
-//   CreateMutexA        null, last error ENOMEM
-//   WaitForSingleObject WAIT_FAILED, last error EINVAL; nothing is taken
-//   ReleaseMutex        FALSE, last error EPERM; the mutex stays taken
-//   CloseHandle         FALSE, last error EIO; the handle stays open
-//   FormatMessageA      0, last error ENOMEM; no buffer is allocated or written
-//   LocalFree           returns the memory it was given, last error EINVAL; reset() frees that
-//                       memory later unless a LocalFree that passed freed it first
-//   CreateFileA         INVALID_HANDLE_VALUE, last error EACCES; no file is created or truncated
-//   WriteFile           FALSE, 0 bytes written reported, last error ENOSPC
-//   MessageBoxA         0, last error ENOMEM; nothing is shown
-//   _beginthreadex      0, errno EAGAIN; no thread starts
-//   newNothrow          operator new(size, std::nothrow) returns null
-//   newThrowing         operator new(size) throws std::bad_alloc
-//   Sleep               cannot fail; see skipSleeps
+// A failed call fails the platform's way and reaches nothing; wrappedCalls.def lists every
+// wrapped call with the way it fails, and says how to wrap one more.
+//
 // A limited call (send, recv, WriteFile only) passes at most the given number of bytes on to the
 // platform and reports what the platform did with them: a short send, receive or write.
 //
@@ -44,8 +24,9 @@
 // are neither counted, planned nor recorded, and its Sleeps are real.
 //
 // A plan lasts until reset(); once a function has one, each of its calls takes a lock. Otherwise a
-// call costs an atomic increment, and for a recorded function one short lock. Every function is thread-safe. In a death test, plan inside
-// the statement: the child may be a fresh run of the program.
+// call costs an atomic increment, and for a recorded function one short lock. Every function is
+// thread-safe. In a death test, plan inside the statement: the child may be a fresh run of the
+// program.
 //
 // Use:
 //   fault::Guard guard;                   // one per test
@@ -64,30 +45,18 @@
 
 namespace fault {
 
-// The wrapped functions.
+// The wrapped functions, in the order of wrappedCalls.def.
 enum class Fn {
-    WSAStartup,
-    WSACleanup,
-    socket,
-    connect,
-    send,
-    recv,
-    closesocket,
-    CreateMutexA,
-    WaitForSingleObject,
-    ReleaseMutex,
-    CloseHandle,
-    FormatMessageA,
-    LocalFree,
-    CreateFileA,
-    WriteFile,
-    MessageBoxA,
-    beginthreadex,  // _beginthreadex
-    Sleep,
-    newNothrow,     // operator new(std::size_t, const std::nothrow_t&)
-    newThrowing,    // operator new(std::size_t)
+#define FAULT_CALL(name, symbol, code) name,
+#include "wrappedCalls.def"
+#undef FAULT_CALL
 };
-constexpr std::size_t fnCount = static_cast<std::size_t>(Fn::newThrowing) + 1;
+// How many there are.
+constexpr std::size_t fnCount = 0
+#define FAULT_CALL(name, symbol, code) +1
+#include "wrappedCalls.def"
+#undef FAULT_CALL
+    ;
 
 // A count that never runs out: fail(fn, 1, forever) fails every call from the next on.
 constexpr unsigned long forever = ~0ul;
@@ -124,8 +93,8 @@ std::vector<std::uint32_t> sleeps();
 // While on, Sleep returns at once (after recording its duration); reset() turns it off.
 void skipSleeps(bool on = true);
 
-// The error code that a failed call of fn reports, as in the table above; 0 for functions
-// that report none (Sleep and the two operator new).
+// The error code that a failed call of fn reports (wrappedCalls.def); 0 for functions that
+// report none (Sleep and the two operator new).
 std::uint32_t errorOf(Fn fn);
 
 // fail, limit and transfers throw std::invalid_argument for a function they do not serve or an
