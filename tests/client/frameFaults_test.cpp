@@ -2,10 +2,9 @@
 // none of the clean-up.
 #include "ConsoleCapture.h"
 #include "fault.h"
+#include "fileclientMain.h"
 
 #include <gtest/gtest.h>
-
-int fileclientMain(int argc, char* argv[]);
 
 namespace {
 
