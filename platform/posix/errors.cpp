@@ -36,10 +36,13 @@ extern "C" void SetLastError(DWORD code)
     lastError = code;
 }
 
+// The system asks only for the text of an error code in a buffer allocated here; any other call
+// is refused.
 extern "C" DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId, DWORD /*languageId*/,
-                                LPSTR buffer, DWORD size, va_list* /*arguments*/)
+                                LPSTR buffer, DWORD /*size*/, va_list* /*arguments*/)
 {
-    if ((flags & FORMAT_MESSAGE_FROM_SYSTEM) == 0 || buffer == nullptr) {
+    const DWORD needed = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER;
+    if ((flags & needed) != needed || buffer == nullptr) {
         SetLastError(EINVAL);
         return 0;
     }
@@ -49,21 +52,13 @@ extern "C" DWORD FormatMessageA(DWORD flags, LPCVOID /*source*/, DWORD messageId
         return 0;
     }
     std::size_t length = std::strlen(text);
-    if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
-        char* copy = static_cast<char*>(std::malloc(length + 1));
-        if (copy == nullptr) {
-            SetLastError(ENOMEM);
-            return 0;
-        }
-        std::memcpy(copy, text, length + 1);
-        *reinterpret_cast<char**>(buffer) = copy;
-    } else {
-        if (length + 1 > size) {
-            SetLastError(ERANGE);
-            return 0;
-        }
-        std::memcpy(buffer, text, length + 1);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr) {
+        SetLastError(ENOMEM);
+        return 0;
     }
+    std::memcpy(copy, text, length + 1);
+    *reinterpret_cast<char**>(buffer) = copy;
     return static_cast<DWORD>(length);
 }
 

@@ -76,11 +76,9 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECU
     int flags = openFlags(access) | O_CLOEXEC;
     bool truncate = false;
     switch (disposition) {
-    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
     case CREATE_ALWAYS: flags |= O_CREAT; truncate = true; break;
     case OPEN_EXISTING: break;
     case OPEN_ALWAYS: flags |= O_CREAT; break;
-    case TRUNCATE_EXISTING: truncate = true; break;
     default: SetLastError(EINVAL); return INVALID_HANDLE_VALUE;
     }
 

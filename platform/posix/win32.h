@@ -17,7 +17,8 @@
 //   opener (within and across processes) while the file is open.
 // - A synchronous WriteFile on a disk file writes everything or fails, and reports the bytes written.
 // - GetLastError is per thread; the layer's error codes are errno values, and FormatMessageA gives
-//   the system's text for them in a buffer that LocalFree frees.
+//   the system's text for them in a buffer that it allocates and LocalFree frees; a call without
+//   FORMAT_MESSAGE_FROM_SYSTEM and FORMAT_MESSAGE_ALLOCATE_BUFFER fails.
 // - MessageBoxA has no window: it writes its caption and text to standard error and returns IDOK.
 #ifndef PLATFORM_POSIX_WIN32_H
 #define PLATFORM_POSIX_WIN32_H
@@ -78,11 +79,9 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // ---- files
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
-#define CREATE_NEW 1u
 #define CREATE_ALWAYS 2u
 #define OPEN_EXISTING 3u
 #define OPEN_ALWAYS 4u
-#define TRUNCATE_EXISTING 5u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 
 // ---- messages and errors
