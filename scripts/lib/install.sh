@@ -1,17 +1,23 @@
-# Sourced by scripts/test and scripts/demo: the Debian packages the project needs and how they are
-# installed, and the Wine prefix that the Windows programs run in. Defines functions only.
+# Sourced by scripts/test, scripts/demo and scripts/bench: the Debian packages the project needs
+# and how they are installed, and the Wine prefix that the Windows programs run in. Defines
+# functions only.
 #
 #   install_missing PACKAGE...   installs those of the packages that are missing (as root on
 #                                Debian; otherwise it names them and goes on)
+#   install_for_presets PRESET... [-- PACKAGE...]
+#                                installs what is missing for building and testing the presets,
+#                                and the packages after --, in one go
 #   prepare_wine                 makes the Wine prefix once, before the first Windows program
 #
-# The package groups: native_packages (the Linux builds, tests and benchmarks), windows_packages
-# (the 32-bit Windows build and Wine to run it), fuzz_packages (clang and libFuzzer).
+# The package groups: native_packages (the Linux builds and their tests), windows_packages (the
+# 32-bit Windows build, GoogleTest's sources for it, and Wine to run it), fuzz_packages (clang and
+# libFuzzer), bench_packages (Google Benchmark, with the native ones).
 
-native_packages=(cmake make g++ googletest libgtest-dev libbenchmark-dev socat)
+native_packages=(cmake make g++ libgtest-dev)
 # wine32:i386 runs the 32-bit programs.
-windows_packages=(g++-mingw-w64-i686 wine wine32:i386)
-fuzz_packages=(clang libclang-rt-14-dev)
+windows_packages=(g++-mingw-w64-i686 googletest wine wine32:i386)
+fuzz_packages=(cmake make clang libclang-rt-14-dev)
+bench_packages=(libbenchmark-dev)
 
 install_missing() {
     command -v dpkg-query >/dev/null || return 0
@@ -34,6 +40,23 @@ install_missing() {
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -q
     apt-get install -y -q "${missing[@]}"
+}
+
+install_for_presets() {
+    local packages=()
+    while [ $# -gt 0 ] && [ "$1" != -- ]; do
+        case $1 in
+            native | asan | tsan) packages+=("${native_packages[@]}") ;;
+            # The Windows build's end-to-end tests run in the native build's harness.
+            mingw32) packages+=("${native_packages[@]}" "${windows_packages[@]}") ;;
+            fuzz) packages+=("${fuzz_packages[@]}") ;;
+            bench) packages+=("${native_packages[@]}" "${bench_packages[@]}") ;;
+            *) echo "install_for_presets: unknown preset '$1'" >&2; return 2 ;;
+        esac
+        shift
+    done
+    [ $# -eq 0 ] || shift
+    install_missing "${packages[@]}" "$@"
 }
 
 # Wine makes its prefix on first use, which takes long enough to time tests out; make it once here.
