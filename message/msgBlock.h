@@ -26,11 +26,11 @@ public:
 
     // Client ID -1, kind generic, length 0, guard and all content bytes '@'.
     msgBlock();
-    // Takes other's header and first length content bytes; the bytes after them are '@', and so
-    // is the guard, whatever other's guard is.
+    // Takes other's header and other's first m_length content bytes; the bytes after them are '@',
+    // and so is the guard, whatever other's guard is.
     msgBlock(const msgBlock& other);
-    // Takes other's header and first length content bytes; the guard and the bytes from the new
-    // length on keep their values. Assigning a message to itself changes nothing.
+    // Takes other's header and other's first m_length content bytes; the guard and the bytes from
+    // the new length on keep their values. Assigning a message to itself changes nothing.
     msgBlock& operator=(const msgBlock& other);
 
     // Equal header fields and equal content bytes below the length; a negative length compares
@@ -57,8 +57,9 @@ public:
     // The display name of t, or "unknown message type"; a text of static lifetime.
     static const char* msgTypeToString(msgType t);
 
-    // A new message with the given header and length bytes copied from data (not read when the
-    // length is 0). A length outside 0 to 256 is reported before any byte is read.
+    // A new message with the header clientID, type and length, and its first length content bytes
+    // copied from data (data is not read when length is 0). A length outside 0 to 256 is reported
+    // before any byte of data is read.
     static msgBlock buildMsg(std::int32_t clientID, msgType type, std::int32_t length, const char* data);
     // Puts at most 255 characters of text into m, a zero byte after them, and sets m's length to
     // their count; m's header, guard and bytes after the zero byte stay. Then tests m.

@@ -31,7 +31,7 @@ public:
 
     // A new TCP socket; "can't create socket" is reported when Winsock refuses one.
     void create();
-    // Adopts a socket made elsewhere (a listener's accepted connection); nothing else happens.
+    // Adopts s, a socket made elsewhere (a listener's accepted connection); nothing else happens.
     void attach(SOCKET s);
 
     // Sends m as one record; m is not changed. Reported: a length above 256 before anything is
@@ -51,8 +51,9 @@ public:
     void close();
 
     // The codec. Each works on the caller's memory only.
-    // The readers take the start of a record, set one variable and return the position just behind
-    // the field they read; they read the header's 12 bytes at most.
+    // The readers take record, the start of a record, store one of its fields in their second
+    // argument (clientID, type or length) and return the position just behind that field; they read
+    // the header's 12 bytes at most.
     static const char* readClientID(const char* record, std::int32_t& clientID);
     static const char* readMsgType(const char* record, msgType& type);
     static const char* readMsgLength(const char* record, std::int32_t& length);
@@ -70,8 +71,9 @@ private:
     // Defined only by the tests, which drive the byte loops directly.
     friend struct CSocketTestAccess;
 
-    // Move count bytes, from the first byte not yet moved after every call. A count of 0 or less
-    // makes no platform call and is returned as it is.
+    // Move count bytes out of buffer (sendBytes) or into it (recvBytes), going on from the first
+    // byte not yet moved after every call. A count of 0 or less makes no platform call and is
+    // returned as it is.
     // sendBytes returns count, or the bytes sent before it gave up.
     std::int32_t sendBytes(const char* buffer, std::int32_t count);
     // recvBytes returns count; otherwise it does not return.

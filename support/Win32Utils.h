@@ -50,10 +50,10 @@ void trace(const char* leading, T value, const char* trailing)
 void startSockets();
 void stopSockets();
 
-// Shows the system's description of a Win32 error code in a message box under caption.
+// Shows the system's description of code, a Win32 error code, in a message box under caption.
 void showSystemError(const char* caption, DWORD code);
 
-// Shows "thread ID = " and the calling thread's ID in a message box owned by owner.
+// Shows "thread ID = " and the calling thread's ID in a message box under caption, owned by owner.
 void showThreadID(HWND owner, const char* caption);
 
 // Shows the system-error box for the thread's last error, then throws the makeString failure text.
