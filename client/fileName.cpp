@@ -5,6 +5,9 @@
 
 namespace {
 
+// MAX_PATH: the characters of a Windows path and its terminating NUL.
+constexpr std::size_t maxPath = 260;
+
 char upper(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -19,11 +22,11 @@ bool sameLetters(const std::string& text, const char* word)
     return i == text.size();
 }
 
-// '1' to '9', or the superscript 1, 2 and 3 of Windows' ANSI code page, which Windows takes too.
+// '0' to '9', or the superscript 1, 2 and 3 of Windows' ANSI code page, which Windows takes too.
 bool isDeviceDigit(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
-    return (c >= '1' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
+    return (c >= '0' && c <= '9') || byte == 0xB9 || byte == 0xB2 || byte == 0xB3;
 }
 
 // Windows opens the device for such a name in every folder: it ignores what follows the first
@@ -33,7 +36,7 @@ bool isDeviceName(const std::string& name)
     std::string base = name.substr(0, name.find('.'));
     while (!base.empty() && base.back() == ' ')
         base.pop_back();
-    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
         if (sameLetters(base, device))
             return true;
     if (base.size() == 4 && isDeviceDigit(base[3])) {
@@ -58,6 +61,8 @@ bool hasRefusedCharacter(const std::string& name)
 bool isStorableName(const std::string& name)
 {
     if (name.empty() || name == "." || name == "..")
+        return false;
+    if (std::string(storageFolder).size() + name.size() >= maxPath)
         return false;
     if (name.back() == '.' || name.back() == ' ')
         return false;

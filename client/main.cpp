@@ -175,7 +175,7 @@ bool storeFile(msgBlock request)
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (isStorableName(name)) {
-        const std::string path = ".\\cData\\" + name;
+        const std::string path = storageFolder + name;
         file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
     if (file == INVALID_HANDLE_VALUE) {

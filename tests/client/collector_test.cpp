@@ -139,7 +139,8 @@ TEST_F(CollectorSequences, refusedNamesCreateNothingAnywhere)
     const std::vector<std::string> names = {
         "", ".", "..", "...", "a\\b", "a/b", "..\\up", "../up", "\\root", "/root", "c:x", "C:\\x", "x:",
         "CON", "con", "Prn", "aux", "NUL", "nul.txt", "CON.tar.gz", "CON.", "CON .txt", "con  ",
-        "COM1", "com9.log", "LPT1", "lpt9", "COM\xB9", "LPT\xB2.x",
+        "COM1", "com9.log", "LPT1", "lpt9", "COM\xB9", "LPT\xB2.x", "COM0", "lpt0.txt", "Com0 .x",
+        "CONIN$", "conin$", "CONOUT$", "conout$.txt", "CONOUT$ .x", "ConIn$  .log",
         "name.", "name ", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\x01z", "tab\there", "a\x1f",
     };
     for (const std::string& name : names) {
@@ -156,10 +157,34 @@ TEST_F(CollectorSequences, refusedNamesCreateNothingAnywhere)
     }
 }
 
+// .\cData\ and the name make a path of fewer than MAX_PATH (260) characters up to 251 bytes.
+TEST_F(CollectorSequences, namesAreStoredUpTo251Bytes)
+{
+    for (std::size_t length = 0; length <= 256; ++length) {
+        SCOPED_TRACE("a name of " + std::to_string(length) + " bytes");
+        const std::string name(length, 'n');
+        const bool storable = length >= 1 && length <= 251;
+        freshFolder();
+        feed({sendFile(name), fileData("data"), bare(end_file), bare(done)});
+
+        ConsoleCapture console;
+        collectFiles(nullptr);
+
+        if (storable) {
+            EXPECT_EQ(console.text(), storing(name) + wrote(4));
+            EXPECT_EQ(stored(name), "data");
+        } else {
+            EXPECT_EQ(console.text(), cantOpen);
+            EXPECT_EQ(tree(), std::set<std::string>{"cData/"});
+        }
+    }
+}
+
 TEST_F(CollectorSequences, namesLikeRefusedOnesAreStored)
 {
     const std::vector<std::string> names = {
         "CONSOLE", "COM10", "LPT", "xNUL", "NUL_", "con-1", "aux1", ".profile", "a..b", "a b", "$x", "CSocket.h",
+        "COM00", "CONIN", "CONOUT", "CONOUT$$", "xCONIN$", "CONIN$x.txt",
     };
     for (const std::string& name : names) {
         SCOPED_TRACE("name \"" + name + "\"");

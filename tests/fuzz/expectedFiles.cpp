@@ -3,15 +3,6 @@
 
 #include "fileName.h"
 
-#include <cstddef>
-
-namespace {
-
-// The longest file name that Linux file systems store.
-constexpr std::size_t longestLocalName = 255;
-
-}  // namespace
-
 std::map<std::string, std::string> expectedFiles(const std::vector<FedMessage>& messages)
 {
     std::map<std::string, std::string> files;
@@ -34,7 +25,7 @@ std::map<std::string, std::string> expectedFiles(const std::vector<FedMessage>& 
             break;
         if (m.type == send_file) {
             const std::string name = m.body.substr(0, m.body.find('\0'));
-            if (isStorableName(name) && name.size() <= longestLocalName) {
+            if (isStorableName(name)) {
                 open = &files[name];
                 open->clear();
             }
