@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,28 @@ int openFlags(DWORD access)
     return writing ? O_WRONLY : O_RDONLY;
 }
 
+// Makes a descriptor that CreateFileA has opened without waiting the disk file it hands out, or
+// says why it cannot be one: 0, or the error code.
+DWORD makeDiskFile(int descriptor, DWORD shareMode, bool truncate)
+{
+    struct stat status;
+    if (::fstat(descriptor, &status) != 0)
+        return static_cast<DWORD>(errno);
+    // Only a regular file: Windows refuses a name that it cannot open as a disk file, and so is a
+    // FIFO that has a reader, a device or a socket refused here.
+    if (!S_ISREG(status.st_mode))
+        return EACCES;
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return static_cast<DWORD>(errno);
+    // Share mode 0 admits no other opener; the lock is taken before anything is truncated.
+    if (::flock(descriptor, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? EBUSY : static_cast<DWORD>(errno);
+    if (truncate && ::ftruncate(descriptor, 0) != 0)
+        return static_cast<DWORD>(errno);
+    return 0;
+}
+
 }  // namespace
 
 extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES /*attributes*/,
@@ -82,15 +105,15 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECU
     default: SetLastError(EINVAL); return INVALID_HANDLE_VALUE;
     }
 
-    int descriptor = ::open(path.c_str(), flags, 0666);
+    // Without waiting: a FIFO would otherwise hold the open until a reader comes, and one without
+    // a reader fails here.
+    int descriptor = ::open(path.c_str(), flags | O_NONBLOCK, 0666);
     if (descriptor < 0) {
         posix_layer::setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
-    // Share mode 0 admits no other opener; the lock is taken before anything is truncated.
-    if (::flock(descriptor, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0
-        || (truncate && ::ftruncate(descriptor, 0) != 0)) {
-        DWORD code = errno == EWOULDBLOCK ? EBUSY : static_cast<DWORD>(errno);
+    const DWORD code = makeDiskFile(descriptor, shareMode, truncate);
+    if (code != 0) {
         ::close(descriptor);
         SetLastError(code);
         return INVALID_HANDLE_VALUE;

@@ -14,7 +14,8 @@
 // - CloseHandle serves mutexes, threads and files. An object lives until its last handle is closed
 //   and no thread waits on it any more, so closing a handle under a pending wait is safe.
 // - CreateFileA maps '\' to '/'; CREATE_ALWAYS creates or truncates; share mode 0 refuses any other
-//   opener (within and across processes) while the file is open.
+//   opener (within and across processes) while the file is open. It never waits, and it opens
+//   regular files only: a name under which a FIFO, a socket, a device or a folder exists fails.
 // - A synchronous WriteFile on a disk file writes everything or fails, and reports the bytes written.
 // - GetLastError is per thread; the layer's error codes are errno values, and FormatMessageA gives
 //   the system's text for them in a buffer that it allocates and LocalFree frees; a call without
