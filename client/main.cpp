@@ -98,7 +98,7 @@ std::int32_t bodyLength(const msgBlock& m)
     return std::max(0, std::min(m.length(), msgBlock::maxLength));
 }
 
-void closeIncomplete(HANDLE file, const std::string& name, std::int32_t total)
+void closeIncomplete(HANDLE file, const std::string& name, std::int64_t total)
 {
     CloseHandle(file);
     const std::string line =
@@ -184,7 +184,7 @@ bool storeFile(msgBlock request)
     }
     Win32Utils::consoleOut(("\n  -- storing file " + name + " --").c_str());
 
-    std::int32_t total = 0;
+    std::int64_t total = 0;
     for (;;) {
         if (!takeMessage(request)) {
             closeIncomplete(file, name, total);
@@ -198,8 +198,7 @@ bool storeFile(msgBlock request)
                 CloseHandle(file);
                 return false;
             }
-            // Modulo 2^32, so that a file past 2 GiB cannot overflow the signed total.
-            total = static_cast<std::int32_t>(static_cast<std::uint32_t>(total) + written);
+            total += written;
             break;
         }
         case end_file:

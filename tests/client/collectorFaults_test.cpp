@@ -62,6 +62,49 @@ TEST_F(CollectorFaults, writesThatFailOrFallShort)
     }
 }
 
+// Files past 2 GiB and 4 GiB, with writes that are skipped but report that many bytes: the totals
+// of the wrote and the incomplete line are the true sums.
+TEST_F(CollectorFaults, totalsPastTwoAndFourGiBAreExact)
+{
+    const std::uint32_t most = 0xFFFFFFFFu;  // the most bytes one write can report
+    const struct {
+        const char* title;
+        std::vector<std::uint32_t> reports;  // one write for each
+        msgBlock last;                       // what follows the data
+        std::string console;
+    } runs[] = {
+        {"one byte past 2 GiB", {0x7FFFFFFFu, 1}, bare(end_file),
+         "\n  -- storing file big --\n    --- wrote 2147483648 bytes ---\n"},
+        {"one byte past 4 GiB", {most, 1}, bare(end_file),
+         "\n  -- storing file big --\n    --- wrote 4294967296 bytes ---\n"},
+        {"three writes of 4 GiB", {most, most, most}, bare(end_file),
+         "\n  -- storing file big --\n    --- wrote 12884901885 bytes ---\n"},
+        {"incomplete past 4 GiB", {most, 1}, bare(done),
+         "\n  -- storing file big --\n  --- file big is incomplete, closed after 4294967296 bytes ---\n"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.title);
+        fault::Guard guard;
+        freshFolder();
+        msgQ.enQ(sendFile("big"));
+        for (std::size_t i = 0; i < run.reports.size(); ++i) {
+            fault::skipWrites(i + 1, run.reports[i]);
+            msgQ.enQ(fileData("x"));
+        }
+        feed({run.last, bare(done)});
+
+        ConsoleCapture console;
+        collectFiles(nullptr);
+
+        EXPECT_EQ(console.text(), run.console);
+        EXPECT_EQ(stored("big"), "");
+        EXPECT_EQ(fault::calls(Fn::WriteFile), run.reports.size());
+        msgBlock left;
+        while (msgQ.size() > 0)
+            msgQ.deQ(left);
+    }
+}
+
 TEST_F(CollectorFaults, anEmptyQueueIsPolledEvery50ms)
 {
     fault::Guard guard;

@@ -47,11 +47,13 @@ struct MallocAllocator {
 template <typename T>
 using RawVector = std::vector<T, MallocAllocator<T>>;
 
-// Calls first to last (absolute numbers since the last reset) fail, or move at most bytes.
+// Calls first to last (absolute numbers since the last reset) fail, move at most bytes, or are
+// skipped and report bytes.
 struct Rule {
+    enum Kind { failing, limiting, skipping };
     unsigned long first;
     unsigned long last;
-    bool fail;
+    Kind kind;
     std::size_t bytes;
 };
 
@@ -97,7 +99,7 @@ std::size_t transferSlot(Fn fn, const char* operation)
     }
 }
 
-void addRules(Fn fn, std::initializer_list<unsigned long> nths, unsigned long count, bool failing,
+void addRules(Fn fn, std::initializer_list<unsigned long> nths, unsigned long count, Rule::Kind kind,
               std::size_t bytes, const char* operation)
 {
     if (fn == Fn::Sleep)
@@ -116,7 +118,7 @@ void addRules(Fn fn, std::initializer_list<unsigned long> nths, unsigned long co
     for (unsigned long nth : nths) {
         const unsigned long first = nth > most - now ? most : now + nth;
         const unsigned long last = count - 1 > most - first ? most : first + (count - 1);
-        s.rules[i].push_back(Rule{first, last, failing, bytes});
+        s.rules[i].push_back(Rule{first, last, kind, bytes});
     }
     s.planned[i].store(true, std::memory_order_release);
 }
@@ -133,7 +135,7 @@ namespace detail {
 
 Decision next(Fn fn)
 {
-    Decision decision{true, false, std::numeric_limits<std::size_t>::max()};
+    Decision decision{true, false, std::numeric_limits<std::size_t>::max(), false, 0};
     if (bypassDepth > 0) {
         decision.seen = false;
         return decision;
@@ -148,10 +150,14 @@ Decision next(Fn fn)
     for (const Rule& rule : s.rules[i]) {
         if (call < rule.first || call > rule.last)
             continue;
-        if (rule.fail)
-            decision.fail = true;
-        else
-            decision.limit = std::min(decision.limit, rule.bytes);
+        switch (rule.kind) {
+        case Rule::failing: decision.fail = true; break;
+        case Rule::limiting: decision.limit = std::min(decision.limit, rule.bytes); break;
+        case Rule::skipping:
+            decision.skip = true;
+            decision.reported = static_cast<std::uint32_t>(rule.bytes);
+            break;
+        }
     }
     return decision;
 }
@@ -221,18 +227,23 @@ void reset()
 
 void fail(Fn fn, unsigned long nth, unsigned long count)
 {
-    addRules(fn, {nth}, count, true, 0, "fault::fail");
+    addRules(fn, {nth}, count, Rule::failing, 0, "fault::fail");
 }
 
 void fail(Fn fn, std::initializer_list<unsigned long> nths)
 {
-    addRules(fn, nths, 1, true, 0, "fault::fail");
+    addRules(fn, nths, 1, Rule::failing, 0, "fault::fail");
 }
 
 void limit(Fn fn, unsigned long nth, std::size_t bytes, unsigned long count)
 {
     transferSlot(fn, "fault::limit");
-    addRules(fn, {nth}, count, false, bytes, "fault::limit");
+    addRules(fn, {nth}, count, Rule::limiting, bytes, "fault::limit");
+}
+
+void skipWrites(unsigned long nth, std::uint32_t reported, unsigned long count)
+{
+    addRules(Fn::WriteFile, {nth}, count, Rule::skipping, reported, "fault::skipWrites");
 }
 
 unsigned long calls(Fn fn)

@@ -1,5 +1,6 @@
 // Test-only fault injection for the native build: makes chosen calls of the platform fail the way
-// the platform reports failure, or move fewer bytes than asked, and records what was asked.
+// the platform reports failure, move fewer bytes than asked, or (writes) report bytes they skipped,
+// and records what was asked.
 //
 // A program gets it by linking faultinject (fileclient_test's FAULTS flag). Its link then wraps
 // every function of Fn (GNU ld --wrap), so each call made from the program's own code, its objects
@@ -15,6 +16,8 @@
 //
 // A limited call (send, recv, WriteFile only) passes at most the given number of bytes on to the
 // platform and reports what the platform did with them: a short send, receive or write.
+// A skipped write (WriteFile only) reaches nothing and succeeds, reporting the given number of
+// bytes as written, whatever it was asked for: a stand-in for a file larger than a test can write.
 //
 // Records, kept from the last reset() in the order the calls returned: every send, recv and
 // WriteFile call (transfers) and every Sleep duration (sleeps), at most recordLimit of each
@@ -83,6 +86,9 @@ void fail(Fn fn, std::initializer_list<unsigned long> nths);
 // The calls nth to nth + count - 1 from now of send, recv or WriteFile move at most bytes.
 // A call both failed and limited fails.
 void limit(Fn fn, unsigned long nth, std::size_t bytes, unsigned long count = 1);
+// The calls nth to nth + count - 1 from now of WriteFile are skipped, each reporting reported bytes
+// written. A call both failed and skipped fails; a skip outweighs a limit.
+void skipWrites(unsigned long nth, std::uint32_t reported, unsigned long count = 1);
 
 // The calls of fn since the last reset.
 unsigned long calls(Fn fn);
@@ -97,8 +103,8 @@ void skipSleeps(bool on = true);
 // report none (Sleep and the two operator new).
 std::uint32_t errorOf(Fn fn);
 
-// fail, limit and transfers throw std::invalid_argument for a function they do not serve or an
-// nth of 0.
+// fail, limit, skipWrites and transfers throw std::invalid_argument for a function they do not
+// serve or an nth of 0.
 
 // Resets on construction and on destruction: one per test keeps plans from leaking into the next.
 class Guard {

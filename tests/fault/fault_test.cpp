@@ -358,25 +358,38 @@ TEST_F(Faults, aLimitedRecvTakesFewerBytesAndLeavesTheRest)
     EXPECT_EQ(received[0].result, 4);
 }
 
-TEST_F(Faults, aLimitedWriteFileWritesAndReportsFewerBytes)
+TEST_F(Faults, aLimitedWriteFileWritesFewerBytesAndASkippedOneNoneAndBothReportWhatTheyWereTold)
 {
-    const std::string name = path("short");
-    HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    fault::limit(Fn::WriteFile, 1, 3);
-    DWORD written = 0;
-    EXPECT_TRUE(WriteFile(file, "abcdefgh", 8, &written, nullptr));
-    EXPECT_EQ(written, 3u);
-    EXPECT_TRUE(WriteFile(file, "xy", 2, &written, nullptr));
-    EXPECT_EQ(written, 2u);
-    CloseHandle(file);
-    EXPECT_EQ(contents(name), "abcxy");
+    const struct {
+        const char* title;
+        std::function<void()> plan;  // for the first of two writes
+        DWORD reported;
+        const char* contents;
+    } runs[] = {
+        {"limited to 3 bytes", [] { fault::limit(Fn::WriteFile, 1, 3); }, 3u, "abcxy"},
+        {"skipped, reporting 2^32 - 1 bytes", [] { fault::skipWrites(1, 0xFFFFFFFFu); }, 0xFFFFFFFFu, "xy"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.title);
+        fault::Guard guard;
+        const std::string name = path("written");
+        HANDLE file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        run.plan();
+        DWORD written = 0;
+        EXPECT_TRUE(WriteFile(file, "abcdefgh", 8, &written, nullptr));
+        EXPECT_EQ(written, run.reported);
+        EXPECT_TRUE(WriteFile(file, "xy", 2, &written, nullptr));
+        EXPECT_EQ(written, 2u);
+        CloseHandle(file);
+        EXPECT_EQ(contents(name), run.contents);
 
-    const auto writes = fault::transfers(Fn::WriteFile);
-    ASSERT_EQ(writes.size(), 2u);
-    EXPECT_EQ(writes[0].target, reinterpret_cast<std::intptr_t>(file));
-    EXPECT_EQ(writes[0].length, 8u);
-    EXPECT_EQ(writes[0].result, 3);
+        const auto writes = fault::transfers(Fn::WriteFile);
+        ASSERT_EQ(writes.size(), 2u);
+        EXPECT_EQ(writes[0].target, reinterpret_cast<std::intptr_t>(file));
+        EXPECT_EQ(writes[0].length, 8u);
+        EXPECT_EQ(writes[0].result, static_cast<long>(run.reported));
+    }
 }
 
 TEST_F(Faults, callsOfAllThreadsAreNumberedInOneSequence)

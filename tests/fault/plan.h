@@ -15,6 +15,8 @@ struct Decision {
     bool seen;          // false on a bypassed thread: pass the call on and record nothing
     bool fail;          // fail the call the platform's way
     std::size_t limit;  // the most bytes to pass on (SIZE_MAX when unlimited)
+    bool skip;          // a WriteFile: pass nothing on and report reported bytes written
+    std::uint32_t reported;
 };
 
 // Counts a call of fn (unless the thread is bypassed) and says what to do with it.

@@ -109,6 +109,9 @@ BOOL __wrap_WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
     BOOL result = FALSE;
     if (decision.fail) {
         setError(Fn::WriteFile);
+    } else if (decision.skip) {
+        done = decision.reported;
+        result = TRUE;
     } else {
         const DWORD asked = decision.limit < count ? static_cast<DWORD>(decision.limit) : count;
         result = __real_WriteFile(file, buffer, asked, &done, overlapped);
