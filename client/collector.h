@@ -28,6 +28,11 @@ unsigned WINAPI collectFiles(void* unused);
 // which collectFiles then takes next, or the process is ending).
 bool storeFile(msgBlock request);
 
+// Whether every answer that the last run of collectFiles began (each send_file it took) was
+// stored up to its end_file: false once storeFile has failed in that run. Safe to read from any
+// thread; final once the run has ended.
+bool everyAnswerStored();
+
 // Arms the exit-time drain, then starts the collector thread on collectFiles. Returns the thread's
 // handle, which the caller waits on and closes, or null when the thread cannot be started.
 HANDLE startCollector();

@@ -51,6 +51,10 @@ CollectorRun& collectorRun()
     return *run;
 }
 
+// Whether every answer that the running collector began, with a send_file it took, was stored up
+// to its end_file. Written by the collector, read by main once the collector has ended.
+std::atomic<bool> answersStored{true};
+
 // A send_file or done that storeFile took while its file was open, for collectFiles to act on next.
 // Collector thread only.
 msgBlock handedBack;
@@ -109,11 +113,12 @@ void closeIncomplete(HANDLE file, const std::string& name, std::int64_t total)
 // What main returns; the process ends with status 1 on its own when a receive gives up, the server
 // closes the connection or the queue cannot allocate.
 enum exitStatus : int {
-    completed = 0,
+    completed = 0,  // every message sent whole, and every answer that began stored whole
     usage = 2,
     cannotConnect = 3,
     collectorNotStarted = 4,
     exceptionThrown = 5,
+    completedWithLosses = 6,  // completed, but some files were not stored or a message was not sent
 };
 
 const unsigned short serverPort = 1024;
@@ -132,12 +137,19 @@ bool connectToServer(CClientSocket& connection, const char* address)
     return false;
 }
 
-// Makes message a new message of the given kind with no body, shows it and sends it.
-void sendEmpty(CClientSocket& connection, msgBlock& message, std::int32_t clientID, msgType type)
+// Shows message and sends it; false when the send gave up before the whole record had gone.
+bool showAndSend(CClientSocket& connection, const msgBlock& message)
+{
+    message.showMsg(sendingTitle);
+    return connection.sendMsg(message) == CSocket::headerSize + message.length();
+}
+
+// Makes message a new message of the given kind with no body, shows it and sends it; false when
+// the send gave up.
+bool sendEmpty(CClientSocket& connection, msgBlock& message, std::int32_t clientID, msgType type)
 {
     message = msgBlock::buildMsg(clientID, type, 0, nullptr);
-    message.showMsg(sendingTitle);
-    connection.sendMsg(message);
+    return showAndSend(connection, message);
 }
 
 void showBanner()
@@ -156,10 +168,11 @@ void showBanner()
 
 unsigned WINAPI collectFiles(void* /*unused*/)
 {
+    answersStored.store(true);
     msgBlock m;
     while (takeMessage(m) && m.type() != done) {
-        if (m.type() == send_file)
-            storeFile(m);
+        if (m.type() == send_file && !storeFile(m))
+            answersStored.store(false);
     }
     CollectorRun& run = collectorRun();
     std::lock_guard<std::mutex> lock(run.lock);
@@ -218,6 +231,11 @@ bool storeFile(msgBlock request)
     }
 }
 
+bool everyAnswerStored()
+{
+    return answersStored.load();
+}
+
 HANDLE startCollector()
 {
     static const bool armed = std::atexit(drainCollector) == 0;
@@ -257,15 +275,15 @@ int main(int argc, char* argv[])
             first.close();
             return cannotConnect;
         }
+        bool allSent = true;
         for (int pair = 0; pair < requestPairs; ++pair) {
             for (const char* name : requestedFiles) {
                 sendMessage = msgBlock::buildMsg(0, send_file, 0, nullptr);
                 msgBlock::stringToMsgBlock(sendMessage, name);
-                sendMessage.showMsg(sendingTitle);
-                first.sendMsg(sendMessage);
+                allSent = showAndSend(first, sendMessage) && allSent;
             }
         }
-        sendEmpty(first, sendMessage, 0, done);
+        allSent = sendEmpty(first, sendMessage, 0, done) && allSent;
 
         HANDLE collector = startCollector();
         if (collector == nullptr) {
@@ -281,19 +299,19 @@ int main(int argc, char* argv[])
         WaitForSingleObject(collector, INFINITE);
         CloseHandle(collector);
 
-        sendEmpty(first, sendMessage, 0, disconnect);
+        allSent = sendEmpty(first, sendMessage, 0, disconnect) && allSent;
         CClientSocket second;
         if (!connectToServer(second, argv[1]))
             return cannotConnect;
         Sleep(100);
-        sendEmpty(second, sendMessage, 1, shutDownServer);
+        allSent = sendEmpty(second, sendMessage, 1, shutDownServer) && allSent;
         first.close();
         second.close();
 
         Win32Utils::stopSockets();
         Win32Utils::deleteConsoleLock();
         std::cout << "\n" << std::endl;
-        return completed;
+        return allSent && everyAnswerStored() ? completed : completedWithLosses;
     } catch (...) {
         Win32Utils::consoleOut("\n --- exception thrown in korvane ---\n");
         return exceptionThrown;

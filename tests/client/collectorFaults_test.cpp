@@ -20,6 +20,7 @@ struct FaultyRun {
     std::vector<msgBlock> messages;
     std::string console;
     std::map<std::string, std::string> files;  // the whole of cData/ afterwards
+    bool allStored;                             // every answer begun was stored up to its end_file
 };
 
 using CollectorFaults = CollectorTest;
@@ -33,12 +34,14 @@ TEST_F(CollectorFaults, writesThatFailOrFallShort)
           sendFile("b"), fileData("z"), bare(end_file), bare(done)},
          "\n  -- storing file a --\n  --- error writing file ---\n"
          "\n  -- storing file b --\n    --- wrote 1 bytes ---\n",
-         {{"a", "abc"}, {"b", "z"}}},
+         {{"a", "abc"}, {"b", "z"}},
+         false},
         {"the total is what the writes reported, not what the bodies held",
          [] { fault::limit(Fn::WriteFile, 1, 2); },
          {sendFile("a"), fileData("hello"), fileData("xyz"), bare(end_file), bare(done)},
          "\n  -- storing file a --\n    --- wrote 5 bytes ---\n",
-         {{"a", "hexyz"}}},
+         {{"a", "hexyz"}},
+         true},
     };
     for (const FaultyRun& run : runs) {
         SCOPED_TRACE(run.title);
@@ -51,6 +54,7 @@ TEST_F(CollectorFaults, writesThatFailOrFallShort)
         collectFiles(nullptr);
 
         EXPECT_EQ(console.text(), run.console);
+        EXPECT_EQ(everyAnswerStored(), run.allStored);
         std::set<std::string> expectedTree = {"cData/"};
         for (const auto& file : run.files) {
             expectedTree.insert("cData/" + file.first);

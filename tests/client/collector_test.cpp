@@ -42,6 +42,7 @@ struct Sequence {
     std::vector<msgBlock> messages;           // all queued before collectFiles runs
     std::string console;
     std::map<std::string, std::string> files;   // the whole of cData/ afterwards
+    bool allStored = true;                      // every answer begun was stored up to its end_file
     std::map<std::string, std::string> before = {};  // cData/ beforehand
     std::int32_t left = 0;                      // messages still queued after the collector ended
 };
@@ -68,6 +69,7 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
          {sendFile("old.txt"), fileData("short"), bare(end_file), bare(done)},
          storing("old.txt") + wrote(5),
          {{"old.txt", "short"}},
+         true,
          {{"old.txt", std::string(1000, 'L')}}},
         {"a NUL in the body ends the name",
          {sendFile(std::string("abc\0def", 7)), fileData("x"), bare(end_file), bare(done)},
@@ -76,7 +78,8 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
         {"a full body without a NUL is the whole name, too long for the folder",
          {sendFile(std::string(256, 'n')), fileData("x"), bare(end_file), bare(done)},
          cantOpen,
-         {}},
+         {},
+         false},
         {"stray messages without an open file are dropped silently",
          {fileData("x"), bare(end_file), bare(file_error), bare(generic), bare(listening), bare(disconnect),
           bare(shutDownServer), bare(done)},
@@ -94,15 +97,18 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
         {"a refused answer's data is dropped and the next answer stored",
          {sendFile("../up"), fileData("x"), bare(end_file), sendFile("next"), fileData("y"), bare(end_file), bare(done)},
          cantOpen + storing("next") + wrote(1),
-         {{"next", "y"}}},
+         {{"next", "y"}},
+         false},
         {"a send_file while a file is open starts its own file",
          {sendFile("a"), fileData("12"), sendFile("b"), fileData("xyz"), bare(end_file), bare(done)},
          storing("a") + incomplete("a", 2) + storing("b") + wrote(3),
-         {{"a", "12"}, {"b", "xyz"}}},
+         {{"a", "12"}, {"b", "xyz"}},
+         false},
         {"a done while a file is open ends the collector",
          {sendFile("a"), fileData("12"), bare(done), sendFile("later"), bare(end_file)},
          storing("a") + incomplete("a", 2),
          {{"a", "12"}},
+         false,
          {},
          2},
     };
@@ -122,6 +128,7 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
         collectFiles(nullptr);
 
         EXPECT_EQ(console.text(), s.console);
+        EXPECT_EQ(everyAnswerStored(), s.allStored);
         EXPECT_EQ(tree(), expectedTree);
         for (const auto& file : s.files) {
             EXPECT_EQ(stored(file.first), file.second) << file.first;
@@ -152,6 +159,7 @@ TEST_F(CollectorSequences, refusedNamesCreateNothingAnywhere)
         collectFiles(nullptr);
 
         EXPECT_EQ(console.text(), cantOpen);
+        EXPECT_FALSE(everyAnswerStored());
         EXPECT_EQ(tree(), std::set<std::string>{"cData/"});
         EXPECT_EQ(msgQ.size(), 0);
     }
@@ -209,6 +217,7 @@ TEST_F(CollectorSequences, withoutCDataEveryAnswerIsRefusedAndDoneStillEnds)
     collectFiles(nullptr);
 
     EXPECT_EQ(console.text(), cantOpen + cantOpen);
+    EXPECT_FALSE(everyAnswerStored());
     EXPECT_EQ(tree(), std::set<std::string>{});
     EXPECT_EQ(msgQ.size(), 0);
 }

@@ -20,19 +20,6 @@ std::string environment(const char* name, const char* fallback)
     return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// One word for the shell, whatever it holds.
-std::string quoted(const std::string& word)
-{
-    std::string text = "'";
-    for (const char c : word) {
-        if (c == '\'')
-            text += "'\\''";
-        else
-            text += c;
-    }
-    return text + "'";
-}
-
 std::string readAll(const fs::path& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -52,24 +39,41 @@ std::string withoutCarriageReturns(const std::string& text)
 
 }  // namespace
 
+std::string shellWord(const std::string& word)
+{
+    std::string text = "'";
+    for (const char c : word) {
+        if (c == '\'')
+            text += "'\\''";
+        else
+            text += c;
+    }
+    return text + "'";
+}
+
+bool clientIsEmulated()
+{
+    return !environment("FILECLIENT_E2E_EMULATOR", "").empty();
+}
+
 std::string clientCommand()
 {
     const std::string emulator = environment("FILECLIENT_E2E_EMULATOR", "");
     const std::string client = environment("FILECLIENT_E2E_CLIENT", FILECLIENT_E2E_CLIENT_DEFAULT);
-    return (emulator.empty() ? "" : quoted(emulator) + " ") + quoted(client);
+    return (emulator.empty() ? "" : shellWord(emulator) + " ") + shellWord(client);
 }
 
 ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, const std::vector<std::string>& arguments)
 {
     const std::string bound = environment("FILECLIENT_E2E_TIMEOUT", "60");
     std::ostringstream command;
-    command << "cd " << quoted(workFolder.string()) << " && timeout -k 5 " << quoted(bound) << " "
+    command << "cd " << shellWord(workFolder.string()) << " && timeout -k 5 " << shellWord(bound) << " "
             << clientCommand();
     for (const std::string& argument : arguments)
-        command << " " << quoted(argument);
-    command << " <" << "/dev/null >" << quoted((outputFolder / "console.txt").string()) << " 2>"
-            << quoted((outputFolder / "errors.txt").string()) << "; echo $? >"
-            << quoted((outputFolder / "status.txt").string());
+        command << " " << shellWord(argument);
+    command << " <" << "/dev/null >" << shellWord((outputFolder / "console.txt").string()) << " 2>"
+            << shellWord((outputFolder / "errors.txt").string()) << "; echo $? >"
+            << shellWord((outputFolder / "status.txt").string());
 
     ClientRun run;
     if (std::system(command.str().c_str()) != 0)

@@ -25,5 +25,10 @@ ClientRun runClient(const std::filesystem::path& workFolder, const std::filesyst
 
 // The command line runClient uses, for failure messages.
 std::string clientCommand();
+// Whether the client runs through an emulator: the Windows client under Wine.
+bool clientIsEmulated();
+
+// One word for the shell, whatever it holds.
+std::string shellWord(const std::string& word);
 
 #endif

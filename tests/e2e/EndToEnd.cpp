@@ -82,7 +82,7 @@ std::string EndToEnd::storedFile(const std::string& name) const
     return readFile(work / "cData" / name);
 }
 
-void EndToEnd::expectStoredNames(const std::set<std::string>& names) const
+void EndToEnd::expectStoredNames(const std::set<std::string>& names, const std::set<std::string>& placed) const
 {
     auto namesIn = [](const fs::path& folder) {
         std::set<std::string> found;
@@ -90,12 +90,20 @@ void EndToEnd::expectStoredNames(const std::set<std::string>& names) const
             found.insert(entry.path().filename().string());
         return found;
     };
-    EXPECT_EQ(namesIn(work / "cData"), names);
+    std::set<std::string> expected = names;
+    expected.insert(placed.begin(), placed.end());
+    EXPECT_EQ(namesIn(work / "cData"), expected);
     EXPECT_EQ(namesIn(work), std::set<std::string>{"cData"}) << "written beside cData";
     EXPECT_EQ(namesIn(root), (std::set<std::string>{"console.txt", "errors.txt", "run", "served", "status.txt"}))
         << "written outside the client's folder";
-    for (const auto& entry : fs::recursive_directory_iterator(work / "cData"))
-        EXPECT_TRUE(entry.is_regular_file()) << entry.path() << " in cData is not a file";
+    for (const std::string& name : names)
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(work / "cData" / name))) << name << " in cData is not a file";
+    for (const std::string& name : placed) {
+        const fs::path entry = work / "cData" / name;
+        if (fs::is_directory(fs::symlink_status(entry))) {
+            EXPECT_TRUE(fs::is_empty(entry)) << "written into the folder " << name;
+        }
+    }
 }
 
 void EndToEnd::expectConnections(const std::vector<std::string>& actual, const std::vector<std::string>& expected)

@@ -39,9 +39,10 @@ protected:
 
     // The bytes stored as <root>/run/cData/<name>.
     std::string storedFile(const std::string& name) const;
-    // Expects <root>/run/cData to hold exactly these names, and nothing to have been written
+    // Expects <root>/run/cData to hold exactly these names, each a file, besides the entries that
+    // the test placed there itself (a placed folder still empty), and nothing to have been written
     // anywhere else below the root.
-    void expectStoredNames(const std::set<std::string>& names) const;
+    void expectStoredNames(const std::set<std::string>& names, const std::set<std::string>& placed = {}) const;
 
     // Expects the bytes of each connection that the server took, in order.
     static void expectConnections(const std::vector<std::string>& actual, const std::vector<std::string>& expected);

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, StoredContents,
                              Contents{"SeveralMiB", "", everyByteValue(257), 5 * 1024 * 1024 + 17}));
 
 // Every answer stops inside its file and no end_file comes: each file is closed and reported
-// incomplete when the next answer (or done) arrives, and the run completes.
+// incomplete when the next answer (or done) arrives, and the run completes with status 6.
 TEST_F(EndToEnd, UnfinishedAnswersAreReportedIncomplete)
 {
     const std::string implementation = everyByteValue(700);
@@ -118,12 +118,27 @@ TEST_F(EndToEnd, UnfinishedAnswersAreReportedIncomplete)
     serve(options);
 
     const ClientRun run = runClient();
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 6);
     EXPECT_SAME_TEXT(afterBanner(run.console),
                      completedConsole(everyPair(incomplete(implementationFile, 300) + incomplete(headerFile, 100))));
     EXPECT_EQ(storedFile(implementationFile), implementation.substr(0, 300));
     EXPECT_EQ(storedFile(headerFile), everyByteValue(100));
     expectStoredNames({implementationFile, headerFile});
+    expectConnections(finishServer(), {requestBytes() + disconnectBytes(), shutDownBytes()});
+}
+
+// Without cData every answer is refused, and the run completes with status 6.
+TEST_F(EndToEnd, WithoutCDataNothingIsStored)
+{
+    std::filesystem::remove(work / "cData");
+    writeServed(implementationFile, "int x;\n");
+    writeServed(headerFile, "");
+    serve(serving());
+
+    const ClientRun run = runClient();
+    EXPECT_EQ(run.status, 6);
+    EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(everyPair(std::string(openFailure) + openFailure)));
+    EXPECT_TRUE(std::filesystem::is_empty(work));
     expectConnections(finishServer(), {requestBytes() + disconnectBytes(), shutDownBytes()});
 }
 
