@@ -6,6 +6,11 @@
 // - Sockets pass through to POSIX (socket, send, recv, connect, bind, listen, accept, htons,
 //   inet_addr); closesocket closes the descriptor. WSAStartup makes send on a connection that the
 //   peer has closed fail with SOCKET_ERROR instead of raising SIGPIPE.
+// - select passes through too, with fd_set, FD_ZERO, FD_SET and timeval; a set holds sockets
+//   below FD_SETSIZE. Its first argument, which Winsock ignores, must be the highest socket + 1.
+// - ioctlsocket serves FIONREAD only: the bytes waiting on a socket, 0 once only its end is left.
+// - Descriptors 0, 1 and 2 are open from the start of the process (on /dev/null when it was
+//   started without them), so no socket or file ever takes the place of a standard stream.
 // - A mutex is owned by the thread that took it and may be taken again by its owner without
 //   blocking; it is free once released as often as taken. ReleaseMutex by a non-owner fails.
 // - A critical section may be entered again by its owner, like a Win32 one.
@@ -26,6 +31,8 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -122,10 +129,12 @@ typedef CRITICAL_SECTION* LPCRITICAL_SECTION;
 
 extern "C" {
 
-// Winsock start-up and clean-up; closing a socket.
+// Winsock start-up and clean-up; closing a socket; the bytes waiting on one.
 int WSAStartup(WORD versionRequested, LPWSADATA data);
 int WSACleanup(void);
 int closesocket(SOCKET s);
+// FIONREAD only; u_long and FIONREAD are POSIX's own.
+int ioctlsocket(SOCKET s, long command, u_long* argument);
 
 // Kernel objects.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);

@@ -1,10 +1,13 @@
-// Winsock start-up and clean-up, and closing a socket. The other socket calls are POSIX's own.
+// Winsock start-up and clean-up, closing a socket and the count of bytes waiting on one. The other
+// socket calls are POSIX's own.
 #include "objects.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -54,5 +57,21 @@ extern "C" int closesocket(SOCKET s)
         posix_layer::setLastErrorFromErrno();
         return SOCKET_ERROR;
     }
+    return 0;
+}
+
+// Serves FIONREAD only: the bytes that a receive would find waiting now.
+extern "C" int ioctlsocket(SOCKET s, long command, u_long* argument)
+{
+    int waiting = 0;
+    if (command != FIONREAD) {
+        SetLastError(EINVAL);
+        return SOCKET_ERROR;
+    }
+    if (::ioctl(s, FIONREAD, &waiting) != 0) {
+        posix_layer::setLastErrorFromErrno();
+        return SOCKET_ERROR;
+    }
+    *argument = static_cast<u_long>(waiting);
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -60,6 +61,7 @@ struct Rule {
 struct State {
     std::atomic<unsigned long> calls[fnCount]{};
     std::atomic<bool> planned[fnCount]{};  // fn has rules: its calls must look at them
+    std::atomic<bool> held[fnCount]{};     // fn's calls wait for released; set and cleared under mutex
     std::atomic<bool> skipSleeps{false};
     std::atomic<bool> keeping{false};  // kept is not empty
 
@@ -68,6 +70,7 @@ struct State {
     RawVector<Transfer> transfers[3];  // send, recv, WriteFile
     RawVector<std::uint32_t> sleeps;
     RawVector<void*> kept;  // memory of refused LocalFree calls
+    std::condition_variable released;  // a held function has been released
 };
 
 State& state()
@@ -143,6 +146,10 @@ Decision next(Fn fn)
     State& s = state();
     const std::size_t i = indexOf(fn);
     const unsigned long call = s.calls[i].fetch_add(1, std::memory_order_relaxed) + 1;
+    if (s.held[i].load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.released.wait(lock, [&] { return !s.held[i].load(std::memory_order_relaxed); });
+    }
     if (!s.planned[i].load(std::memory_order_acquire))
         return decision;
 
@@ -212,6 +219,7 @@ void reset()
     std::lock_guard<std::mutex> lock(s.mutex);
     for (std::size_t i = 0; i < fnCount; ++i) {
         s.planned[i].store(false, std::memory_order_relaxed);
+        s.held[i].store(false, std::memory_order_relaxed);
         release(s.rules[i]);
         s.calls[i].store(0, std::memory_order_relaxed);
     }
@@ -223,6 +231,7 @@ void reset()
         __real_LocalFree(memory);
     release(s.kept);
     s.keeping.store(false, std::memory_order_relaxed);
+    s.released.notify_all();
 }
 
 void fail(Fn fn, unsigned long nth, unsigned long count)
@@ -244,6 +253,21 @@ void limit(Fn fn, unsigned long nth, std::size_t bytes, unsigned long count)
 void skipWrites(unsigned long nth, std::uint32_t reported, unsigned long count)
 {
     addRules(Fn::WriteFile, {nth}, count, Rule::skipping, reported, "fault::skipWrites");
+}
+
+void hold(Fn fn)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.held[indexOf(fn)].store(true, std::memory_order_release);
+}
+
+void release(Fn fn)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.held[indexOf(fn)].store(false, std::memory_order_release);
+    s.released.notify_all();
 }
 
 unsigned long calls(Fn fn)

@@ -26,6 +26,10 @@
 // A thread inside a Bypass scope (a test's own peer or server thread) is invisible here: its calls
 // are neither counted, planned nor recorded, and its Sleeps are real.
 //
+// A held function (hold) makes each of its calls wait, counted but before it does anything, until
+// the function is released; a test can thus keep a thread at a call (the collector at its write)
+// while it looks at what the others do.
+//
 // A plan lasts until reset(); once a function has one, each of its calls takes a lock. Otherwise a
 // call costs an atomic increment, and for a recorded function one short lock. Every function is
 // thread-safe. In a death test, plan inside the statement: the child may be a fresh run of the
@@ -75,8 +79,8 @@ struct Transfer {
     long result;           // bytes moved (for WriteFile: reported written), or -1 for a failed call
 };
 
-// Forgets every plan, count and record, makes Sleep real again and frees the memory of refused
-// LocalFree calls.
+// Forgets every plan, count and record, releases every held function, makes Sleep real again and
+// frees the memory of refused LocalFree calls.
 void reset();
 
 // The calls nth to nth + count - 1 from now of fn fail. nth is at least 1.
@@ -90,6 +94,11 @@ void limit(Fn fn, unsigned long nth, std::size_t bytes, unsigned long count = 1)
 // written. A call both failed and skipped fails; a skip outweighs a limit.
 void skipWrites(unsigned long nth, std::uint32_t reported, unsigned long count = 1);
 
+// From now on each call of fn waits, before it does anything, until release(fn) or reset().
+// calls(fn) counts a waiting call already.
+void hold(Fn fn);
+void release(Fn fn);
+
 // The calls of fn since the last reset.
 unsigned long calls(Fn fn);
 // The recorded calls of send, recv or WriteFile, oldest first.
@@ -100,7 +109,7 @@ std::vector<std::uint32_t> sleeps();
 void skipSleeps(bool on = true);
 
 // The error code that a failed call of fn reports (wrappedCalls.def); 0 for functions that
-// report none (Sleep and the two operator new).
+// report none (select, Sleep and the two operator new).
 std::uint32_t errorOf(Fn fn);
 
 // fail, limit, skipWrites and transfers throw std::invalid_argument for a function they do not

@@ -133,6 +133,39 @@ TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
              EXPECT_EQ(std::string(buffer, 4), "----");
              EXPECT_EQ(Loopback::receive(pair.client, 4), "kept");
          }},
+        {Fn::select, "select",
+         [](Faults&) {
+             Loopback pair;
+             ASSERT_TRUE(pair.open());
+             fd_set readable;
+             FD_ZERO(&readable);
+             FD_SET(pair.client, &readable);
+             timeval minute{60, 0};  // a real wait on the idle socket would hold the test that long
+             EXPECT_EQ(select(pair.client + 1, &readable, nullptr, nullptr, &minute), 0);
+             EXPECT_FALSE(FD_ISSET(pair.client, &readable));
+             {
+                 fault::Bypass peer;
+                 ASSERT_EQ(send(pair.server, "x", 1, 0), 1);
+             }
+             FD_SET(pair.client, &readable);
+             EXPECT_EQ(select(pair.client + 1, &readable, nullptr, nullptr, &minute), 1);
+         }},
+        {Fn::ioctlsocket, "ioctlsocket",
+         [](Faults&) {
+             Loopback pair;
+             ASSERT_TRUE(pair.open());
+             {
+                 fault::Bypass peer;
+                 ASSERT_EQ(send(pair.server, "x", 1, 0), 1);
+             }
+             u_long waiting = 99;
+             errno = 0;
+             EXPECT_EQ(ioctlsocket(pair.client, FIONREAD, &waiting), SOCKET_ERROR);
+             EXPECT_EQ(errno, ENOTSOCK);
+             EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOTSOCK));
+             EXPECT_EQ(waiting, 99u);
+             EXPECT_EQ(Loopback::receive(pair.client, 1), "x");
+         }},
         {Fn::closesocket, "closesocket",
          [](Faults&) {
              SOCKET s;
@@ -414,6 +447,39 @@ TEST_F(Faults, callsOfAllThreadsAreNumberedInOneSequence)
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(fault::calls(Fn::CreateMutexA), static_cast<unsigned long>(threads * each));
     EXPECT_EQ(fault::calls(Fn::CloseHandle), static_cast<unsigned long>(threads * each - 1));
+}
+
+TEST_F(Faults, aHeldFunctionKeepsItsCallsUntilReleased)
+{
+    struct {
+        const char* name;
+        std::function<void()> letGo;
+    } cases[] = {
+        {"release", [] { fault::release(Fn::CreateMutexA); }},
+        {"reset", [] { fault::reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fault::reset();
+        fault::hold(Fn::CreateMutexA);
+        std::atomic<bool> returned{false};
+        std::thread caller([&returned] {
+            CloseHandle(CreateMutexA(nullptr, FALSE, nullptr));
+            returned = true;
+        });
+        while (fault::calls(Fn::CreateMutexA) == 0)
+            std::this_thread::yield();
+        {
+            fault::Bypass invisible;
+            HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+            EXPECT_NE(mutex, nullptr) << "a bypassed thread is not held";
+            CloseHandle(mutex);
+        }
+        EXPECT_FALSE(returned) << "the held call went on";
+        c.letGo();
+        caller.join();
+        EXPECT_TRUE(returned);
+    }
 }
 
 TEST_F(Faults, sleepsAreRecordedAndCanBeSkipped)

@@ -1,5 +1,6 @@
-// Wrappers of the Winsock calls: WSAStartup, WSACleanup, socket, connect, send, recv, closesocket.
-// The last four pass through to POSIX, so their failures are reported through errno.
+// Wrappers of the Winsock calls: WSAStartup, WSACleanup, socket, connect, send, recv, select,
+// ioctlsocket, closesocket. All but the first two report their failures through errno, and
+// ioctlsocket and closesocket through the last error too.
 #include "plan.h"
 
 #include "platform.h"
@@ -26,6 +27,8 @@ SOCKET __real_socket(int family, int type, int protocol);
 int __real_connect(SOCKET s, const sockaddr* address, socklen_t length);
 ssize_t __real_send(SOCKET s, const void* buffer, std::size_t length, int flags);
 ssize_t __real_recv(SOCKET s, void* buffer, std::size_t length, int flags);
+int __real_select(int count, fd_set* readable, fd_set* writable, fd_set* failed, timeval* timeout);
+int __real_ioctlsocket(SOCKET s, long command, u_long* argument);
 int __real_closesocket(SOCKET s);
 
 int __wrap_WSAStartup(WORD versionRequested, LPWSADATA data)
@@ -86,6 +89,27 @@ ssize_t __wrap_recv(SOCKET s, void* buffer, std::size_t length, int flags)
     if (decision.seen)
         record(Fn::recv, {s, buffer, length, flags, static_cast<long>(result)});
     return result;
+}
+
+int __wrap_select(int count, fd_set* readable, fd_set* writable, fd_set* failed, timeval* timeout)
+{
+    if (next(Fn::select).fail) {
+        for (fd_set* set : {readable, writable, failed})
+            if (set != nullptr)
+                FD_ZERO(set);
+        return 0;
+    }
+    return __real_select(count, readable, writable, failed, timeout);
+}
+
+int __wrap_ioctlsocket(SOCKET s, long command, u_long* argument)
+{
+    if (next(Fn::ioctlsocket).fail) {
+        errno = errnoOf(Fn::ioctlsocket);
+        SetLastError(fault::errorOf(Fn::ioctlsocket));
+        return SOCKET_ERROR;
+    }
+    return __real_ioctlsocket(s, command, argument);
 }
 
 int __wrap_closesocket(SOCKET s)
