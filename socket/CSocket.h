@@ -11,8 +11,10 @@
 // Transfers retry failed platform calls with a 50 ms pause after each: a send gives up at the
 // 100th failed call of one transfer, reports it on the console and returns the bytes sent before;
 // a receive ends the process with status 1 at its 10th failed call, and at once when the peer has
-// closed the connection. Failed checks are reported through Win32Utils::errorOut, which throws;
-// the console lock must be initialised and Winsock started.
+// closed the connection. A receive call waits at most 3 s for its first byte: one that gets none
+// in that time has failed, so a server that stays silent for about half a minute ends the run.
+// Failed checks are reported through Win32Utils::errorOut, which throws; the console lock must be
+// initialised and Winsock started.
 #ifndef SOCKET_CSOCKET_H
 #define SOCKET_CSOCKET_H
 

@@ -6,8 +6,8 @@
 #include <iterator>
 #include <sstream>
 
-#ifndef FILECLIENT_E2E_CLIENT_DEFAULT
-#error "FILECLIENT_E2E_CLIENT_DEFAULT names the client that the tests run by default"
+#if !defined(FILECLIENT_E2E_CLIENT_DEFAULT) || !defined(FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT)
+#error "FILECLIENT_E2E_CLIENT_DEFAULT and FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT name the clients run by default"
 #endif
 
 namespace fs = std::filesystem;
@@ -56,22 +56,26 @@ bool clientIsEmulated()
     return !environment("FILECLIENT_E2E_EMULATOR", "").empty();
 }
 
-std::string clientCommand()
+std::string clientCommand(bool shortWait)
 {
     const std::string emulator = environment("FILECLIENT_E2E_EMULATOR", "");
-    const std::string client = environment("FILECLIENT_E2E_CLIENT", FILECLIENT_E2E_CLIENT_DEFAULT);
+    const std::string client = shortWait
+                                   ? environment("FILECLIENT_E2E_SHORT_WAIT_CLIENT", FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT)
+                                   : environment("FILECLIENT_E2E_CLIENT", FILECLIENT_E2E_CLIENT_DEFAULT);
     return (emulator.empty() ? "" : shellWord(emulator) + " ") + shellWord(client);
 }
 
-ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, const std::vector<std::string>& arguments)
+ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, const std::vector<std::string>& arguments,
+                    const ClientStart& start)
 {
     const std::string bound = environment("FILECLIENT_E2E_TIMEOUT", "60");
     std::ostringstream command;
     command << "cd " << shellWord(workFolder.string()) << " && timeout -k 5 " << shellWord(bound) << " "
-            << clientCommand();
+            << clientCommand(start.shortWait);
     for (const std::string& argument : arguments)
         command << " " << shellWord(argument);
-    command << " <" << "/dev/null >" << shellWord((outputFolder / "console.txt").string()) << " 2>"
+    command << " <" << "/dev/null >"
+            << (start.standardOutputClosed ? "&-" : shellWord((outputFolder / "console.txt").string())) << " 2>"
             << shellWord((outputFolder / "errors.txt").string()) << "; echo $? >"
             << shellWord((outputFolder / "status.txt").string());
 

@@ -1,7 +1,9 @@
 // ClientProcess: runs the client under test as a process of its own, the way a user does, and
 // collects what it printed and how it ended.
 //
-// The client is the program named by FILECLIENT_E2E_CLIENT (default: this build's fileclient),
+// The client is the program named by FILECLIENT_E2E_CLIENT (default: this build's fileclient), or,
+// for a run with a short receive wait, by FILECLIENT_E2E_SHORT_WAIT_CLIENT (default: this build's
+// fileclient_shortwait, whose receive calls wait 100 ms for their first byte in place of 3 s);
 // started through FILECLIENT_E2E_EMULATOR when that is set (the Wine runner for the Windows
 // client). The run is bounded: a client still running after FILECLIENT_E2E_TIMEOUT seconds
 // (default 60) is killed, and its status is then 124 (or 137), as coreutils timeout reports.
@@ -18,13 +20,20 @@ struct ClientRun {
     std::string errors;   // standard error, as it came
 };
 
+// How the client is started.
+struct ClientStart {
+    bool shortWait = false;              // the client with the short receive wait
+    bool standardOutputClosed = false;  // started with descriptor 1 closed, so no console.txt
+};
+
 // Runs the client with arguments in the folder workFolder; its output goes through files in
-// outputFolder (console.txt, errors.txt, status.txt), which must lie outside workFolder.
+// outputFolder (console.txt, errors.txt, status.txt), which must lie outside workFolder. Standard
+// input is /dev/null.
 ClientRun runClient(const std::filesystem::path& workFolder, const std::filesystem::path& outputFolder,
-                    const std::vector<std::string>& arguments);
+                    const std::vector<std::string>& arguments, const ClientStart& start = {});
 
 // The command line runClient uses, for failure messages.
-std::string clientCommand();
+std::string clientCommand(bool shortWait = false);
 // Whether the client runs through an emulator: the Windows client under Wine.
 bool clientIsEmulated();
 

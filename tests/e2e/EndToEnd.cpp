@@ -38,7 +38,7 @@ void EndToEnd::TearDown()
         fs::remove_all(root, ignored);
         return;
     }
-    std::cerr << "kept " << root << "\nclient: " << clientCommand() << "\nstatus " << lastRun.status
+    std::cerr << "kept " << root << "\nclient: " << clientCommand(lastStart.shortWait) << "\nstatus " << lastRun.status
               << "\n---- console\n" << lastRun.console << "\n---- standard error\n" << lastRun.errors << "\n";
 }
 
@@ -60,10 +60,11 @@ void EndToEnd::serve(const ServerOptions& options)
     ASSERT_TRUE(server->start(60)) << "port 1024 stayed in use";
 }
 
-ClientRun EndToEnd::runClient(const std::vector<std::string>& arguments)
+ClientRun EndToEnd::runClient(const std::vector<std::string>& arguments, const ClientStart& start)
 {
-    lastRun = ::runClient(work, root, arguments);
-    EXPECT_NE(lastRun.status, -1) << "the client could not be started: " << clientCommand();
+    lastStart = start;
+    lastRun = ::runClient(work, root, arguments, start);
+    EXPECT_NE(lastRun.status, -1) << "the client could not be started: " << clientCommand(start.shortWait);
     EXPECT_NE(lastRun.status, 124) << "the client did not end by itself and was stopped";
     EXPECT_NE(lastRun.status, 137) << "the client did not end by itself and was killed";
     return lastRun;

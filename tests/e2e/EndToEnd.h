@@ -33,7 +33,7 @@ protected:
     void serve(const ServerOptions& options);
 
     // Runs the client in <root>/run, by default with the address 127.0.0.1.
-    ClientRun runClient(const std::vector<std::string>& arguments = {"127.0.0.1"});
+    ClientRun runClient(const std::vector<std::string>& arguments = {"127.0.0.1"}, const ClientStart& start = {});
     // Ends the server (it may have ended on its own) and returns the bytes of each connection.
     std::vector<std::string> finishServer();
 
@@ -51,6 +51,7 @@ protected:
 
     std::filesystem::path root, served, work;
     std::unique_ptr<FileServer> server;
+    ClientStart lastStart;
     ClientRun lastRun;
 };
 

@@ -51,6 +51,7 @@ const char* const bannerEnd = "\n ==================================="
 const char* const closingNewLines = "\n\n";
 const char* const openFailure = "\n--- can't open file for writing ---\n";
 const char* const serverClosed = "\n  --- server closed the connection ---\n";
+const char* const receiveGiveUp = "\n  \n  --- recvMsg failed after 10 attempts ---\n";
 const char* const connectFailure = "\n    can't connect to server\n  --- can't connect to server ---";
 const char* const unpackFailure = "\n    \n  ---- message fails invariant test in unpack ---\n";
 const char* const catchAll = "\n --- exception thrown in korvane ---\n";

@@ -40,6 +40,7 @@ extern const char* const openFailure;
 
 // Failure texts.
 extern const char* const serverClosed;
+extern const char* const receiveGiveUp;
 extern const char* const connectFailure;  // connect's report and the conversation's line
 extern const char* const unpackFailure;   // errorOut's report of a bad received length
 extern const char* const catchAll;

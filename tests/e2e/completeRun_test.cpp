@@ -58,6 +58,27 @@ TEST_F(EndToEnd, ALoneDoneEndsTheRunWithNothingStored)
     expectStoredNames({});
 }
 
+// A client started with its standard output closed writes its console texts nowhere: its
+// connections carry exactly its records, and it stores and completes as usual.
+TEST_F(EndToEnd, WithoutStandardOutputNoConsoleTextReachesTheServer)
+{
+    writeServed(implementationFile, everyByteValue(600));
+    writeServed(headerFile, everyByteValue(300));
+    serve(serving());
+
+    ClientStart start;
+    start.standardOutputClosed = true;
+    const ClientRun run = runClient({"127.0.0.1"}, start);
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> connections = finishServer();
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0].size(), 904u);
+    EXPECT_EQ(connections[1].size(), 12u);
+    expectConnections(connections, {requestBytes() + disconnectBytes(), shutDownBytes()});
+    EXPECT_SAME_TEXT(storedFile(implementationFile), everyByteValue(600));
+    EXPECT_SAME_TEXT(storedFile(headerFile), everyByteValue(300));
+}
+
 // What the server answers for the two names; a generated file is answered once only.
 struct Contents {
     const char* label;

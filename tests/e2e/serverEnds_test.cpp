@@ -1,7 +1,9 @@
 // A server that ends the conversation before its done: it closes the connection at some point of
-// its answers, or sends a header whose length no record can have. The client ends at once with a
-// failure status and its report; what arrived whole is stored, an open file is reported
-// incomplete, and nothing is written outside cData.
+// its answers, sends a header whose length no record can have, or stops sending with the
+// connection open. The client ends with a failure status and its report (at once, or once its
+// receive calls have waited in vain: the client with the short receive wait runs those); what
+// arrived whole is stored, an open file is reported incomplete, and nothing is written outside
+// cData.
 #include "EndToEnd.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +29,13 @@ const std::string& header()
     return bytes;
 }
 
+enum class How { close, badLength, stall };
+
 struct Ending {
     const char* label;
-    ServerOptions::Cut cut;      // for a close
-    std::int64_t badLengthAfter;  // for a bad header, when 0 or more
-    std::string collected;        // the collector's lines
+    How how;
+    ServerOptions::Cut at;  // where the server ends (for a bad header: after at.records)
+    std::string collected;  // the collector's lines
     std::map<std::string, std::string> stored;
 };
 
@@ -42,15 +46,19 @@ std::vector<Ending> endings()
     const std::map<std::string, std::string> headerCut = {{implementationFile, implementation()},
                                                           {headerFile, header().substr(0, 256)}};
     const std::string headerIncomplete = stored(implementationFile, 600) + incomplete(headerFile, 256);
+    const std::string bodyIncomplete = stored(implementationFile, 600) + incomplete(headerFile, 0);
+    const std::map<std::string, std::string> bodyCut = {{implementationFile, implementation()}, {headerFile, ""}};
     return {
-        {"CloseBeforeAnyAnswer", {0, 0}, -1, "", {}},
-        {"CloseBetweenAnswers", {9, 0}, -1, bothStored, both},
-        {"CloseInsideAFile", {7, 0}, -1, headerIncomplete, headerCut},
-        {"CloseInsideABody", {6, 12 + 100}, -1, stored(implementationFile, 600) + incomplete(headerFile, 0),
-         {{implementationFile, implementation()}, {headerFile, ""}}},
-        {"CloseInsideAHeader", {7, 5}, -1, headerIncomplete, headerCut},
-        {"BadLengthBetweenAnswers", {}, 9, bothStored, both},
-        {"BadLengthInsideAFile", {}, 7, headerIncomplete, headerCut},
+        {"CloseBeforeAnyAnswer", How::close, {0, 0}, "", {}},
+        {"CloseBetweenAnswers", How::close, {9, 0}, bothStored, both},
+        {"CloseInsideAFile", How::close, {7, 0}, headerIncomplete, headerCut},
+        {"CloseInsideABody", How::close, {6, 12 + 100}, bodyIncomplete, bodyCut},
+        {"CloseInsideAHeader", How::close, {7, 5}, headerIncomplete, headerCut},
+        {"BadLengthBetweenAnswers", How::badLength, {9, 0}, bothStored, both},
+        {"BadLengthInsideAFile", How::badLength, {7, 0}, headerIncomplete, headerCut},
+        {"SilentAfterTheRequests", How::stall, {0, 0}, "", {}},
+        {"StallInsideAFile", How::stall, {7, 0}, headerIncomplete, headerCut},
+        {"StallInsideABody", How::stall, {6, 12 + 100}, bodyIncomplete, bodyCut},
     };
 }
 
@@ -64,21 +72,25 @@ class ServerEnds : public EndToEnd, public ::testing::WithParamInterface<Ending>
 TEST_P(ServerEnds, EndsTheClientWithWhatArrivedStored)
 {
     const Ending& e = GetParam();
-    const bool badLength = e.badLengthAfter >= 0;
     writeServed(implementationFile, implementation());
     writeServed(headerFile, header());
     ServerOptions options = serving();
-    options.closeAfter = e.cut;
-    options.badLengthAfter = e.badLengthAfter;
+    switch (e.how) {
+    case How::close: options.closeAfter = e.at; break;
+    case How::badLength: options.badLengthAfter = e.at.records; break;
+    case How::stall: options.stallAfter = e.at; break;
+    }
     serve(options);
 
-    const ClientRun run = runClient();
+    ClientStart start;
+    start.shortWait = e.how == How::stall;
+    const ClientRun run = runClient({"127.0.0.1"}, start);
     const std::string console = afterBanner(run.console);
     ASSERT_EQ(console.substr(0, requestDisplays().size()), requestDisplays());
     std::string rest = console.substr(requestDisplays().size());
     // The main thread's report and the collector's last lines may come in either order.
     bool reported = false;
-    if (badLength) {
+    if (e.how == How::badLength) {
         EXPECT_EQ(run.status, 5);
         const auto failure = rest.find(unpackFailure);
         EXPECT_NE(failure, std::string::npos) << "no invariant report";
@@ -86,8 +98,8 @@ TEST_P(ServerEnds, EndsTheClientWithWhatArrivedStored)
         rest = withoutFirst(withoutFirst(rest, unpackFailure, reported), catchAll, reported);
     } else {
         EXPECT_EQ(run.status, 1);
-        rest = withoutFirst(rest, serverClosed, reported);
-        EXPECT_TRUE(reported) << "no report of the closed connection";
+        rest = withoutFirst(rest, e.how == How::close ? serverClosed : receiveGiveUp, reported);
+        EXPECT_TRUE(reported) << "no report of the connection's end";
     }
     EXPECT_SAME_TEXT(rest, e.collected);
 

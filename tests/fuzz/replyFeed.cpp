@@ -75,6 +75,22 @@ std::size_t calls()
 
 }  // namespace replyFeed
 
+// The look at the bytes waiting before each receive call: the fed bytes not yet taken.
+extern "C" int __wrap_ioctlsocket(SOCKET s, long command, u_long* argument)
+{
+    fuzzCheck(s == replyFeed::connection && command == FIONREAD, "the client counts the bytes on its connection");
+    *argument = static_cast<u_long>(feedBytes.size() - feedPosition);
+    return 0;
+}
+
+// The wait that follows when none are waiting: the client would wait for a byte past those fed.
+extern "C" int __wrap_select(int /*count*/, fd_set* /*readable*/, fd_set* /*writable*/, fd_set* /*failed*/,
+                             timeval* /*timeout*/)
+{
+    fuzzCheck(false, "the client waits for no byte past what the server sent");
+    return 0;
+}
+
 extern "C" ssize_t __wrap_recv(SOCKET s, void* buffer, std::size_t length, int flags)
 {
     ++feedCalls;

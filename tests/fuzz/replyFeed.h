@@ -9,9 +9,10 @@
 // the feed's own, as though the server had finished there. Nothing of the input after that point
 // is fed.
 //
-// The program is linked with --wrap=recv, so the client's every recv reaches the feed, which
-// hands over the fed bytes in order: as many as asked for, or at most chunk bytes a call when
-// chunk is not 0. A recv for a byte past the fed ones, or on another socket, is a finding: the
+// The program is linked with --wrap for recv and for the look (ioctlsocket) and the wait (select)
+// before it, so the client's every recv reaches the feed, which hands over the fed bytes in order:
+// as many as asked for, or at most chunk bytes a call when chunk is not 0. The look finds the fed
+// bytes not yet taken; a wait, which only a look that finds none leads to, is a finding. A recv for a byte past the fed ones, or on another socket, is a finding: the
 // client would be reading past what it was sent.
 #ifndef TESTS_FUZZ_REPLYFEED_H
 #define TESTS_FUZZ_REPLYFEED_H

@@ -23,6 +23,14 @@ bool sendBadHeader(ServerConnection& connection, std::int32_t clientID, std::int
     return connection.sendRaw(header, sizeof header);
 }
 
+// The first bytes bytes of m's record (at most all of it).
+void sendFirstBytes(ServerConnection& connection, const msgBlock& m, std::int32_t bytes)
+{
+    char record[CSocket::maxRecordSize];
+    const std::int32_t size = CSocket::pack(record, sizeof record, m);
+    connection.sendRaw(record, static_cast<std::size_t>(std::clamp(bytes, 0, size)));
+}
+
 Outcome answer(ServerConnection& connection, const ServerOptions& options, const std::vector<msgBlock>& requests,
                std::int32_t doneClientID, const std::atomic<bool>& stopping)
 {
@@ -33,11 +41,13 @@ Outcome answer(ServerConnection& connection, const ServerOptions& options, const
         if (stopping.load())
             return Outcome::waitForClient;
         if (sent == options.closeAfter.records) {
-            char record[CSocket::maxRecordSize];
-            const std::int32_t size = CSocket::pack(record, sizeof record, m);
-            connection.sendRaw(record, static_cast<std::size_t>(std::clamp(options.closeAfter.bytes, 0, size)));
+            sendFirstBytes(connection, m, options.closeAfter.bytes);
             connection.close();
             return Outcome::closed;
+        }
+        if (sent == options.stallAfter.records) {
+            sendFirstBytes(connection, m, options.stallAfter.bytes);
+            return Outcome::waitForClient;
         }
         if (sent == options.badLengthAfter) {
             sendBadHeader(connection, m.clientID(), options.badLength);

@@ -250,6 +250,8 @@ TEST_F(FileServerRuns, MisbehavesWhereTheOptionsSay)
         {"close past the end", [](ServerOptions& o) { o.closeAfter = {99, 0}; },
          "send_file:a.txt file_data:256 file_data:44 end_file done"},
         {"bad length", [](ServerOptions& o) { o.badLengthAfter = 1; }, "send_file:a.txt partial:12"},
+        {"stall inside a body", [](ServerOptions& o) { o.stallAfter = {1, 200}; }, "send_file:a.txt partial:200"},
+        {"stall before anything", [](ServerOptions& o) { o.stallAfter = {0, 0}; }, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -259,7 +261,7 @@ TEST_F(FileServerRuns, MisbehavesWhereTheOptionsSay)
         const SOCKET peer = connectPeer();
         sendAll(peer, asked);
         // The client's end: the server reads no further, and a server that waits for the client
-        // to close after its last record (done, or the bad header) finds it closed.
+        // to close after its last record (done, the bad header, or the stall) finds it closed.
         shutdown(peer, SHUT_WR);
         const std::string answers = receive(peer);
         EXPECT_EQ(describeStream(answers), c.expected);

@@ -37,6 +37,9 @@ struct ServerOptions {
         std::int64_t records = -1;
         std::int32_t bytes = 0;
     } closeAfter;
+    // When records is 0 or more: the same cut, but the connection stays open and silent until the
+    // client closes it: a server that stalls (with records 0, right after the requests).
+    Cut stallAfter;
     // When 0 or more: after that many records, send a file_data header whose length is badLength,
     // with no body, and send nothing more; the connection stays open until the client closes it.
     std::int64_t badLengthAfter = -1;

@@ -14,6 +14,7 @@ const char* const usageText =
     "  --announce NAME        answer with a file under NAME in place of the requested ones (repeatable)\n"
     "  --unfinished BYTES     stop every file answer after BYTES bytes, without end_file\n"
     "  --close-after N[+K]    close the connection after N records (and K bytes of the next)\n"
+    "  --stall-after N[+K]    the same, but send nothing more and keep the connection open\n"
     "  --bad-length-after N   after N records send a file_data header whose length is 257\n"
     "  --refuse-second        take one conversation only; later connections are refused\n"
     "  --record DIR           write the bytes of connection i to DIR/connection-i.bin\n"
@@ -39,6 +40,20 @@ bool readNumber(const std::string& text, bool sizes, std::uint64_t& value)
         suffix.clear();
     }
     return suffix.empty();
+}
+
+// N[+K]: a count of records and at most one record's bytes.
+bool readCut(const std::string& text, ServerOptions::Cut& cut)
+{
+    const auto plus = text.find('+');
+    std::uint64_t records = 0;
+    std::uint64_t bytes = 0;
+    if (!readNumber(text.substr(0, plus), false, records)
+        || (plus != std::string::npos && !readNumber(text.substr(plus + 1), false, bytes)) || bytes > 268)
+        return false;
+    cut.records = static_cast<std::int64_t>(records);
+    cut.bytes = static_cast<std::int32_t>(bytes);
+    return true;
 }
 
 }  // namespace
@@ -93,15 +108,11 @@ bool parseCommandLine(const std::vector<std::string>& arguments, CommandLine& li
                 return false;
             options.badLengthAfter = static_cast<std::int64_t>(number);
         } else if (option == "--close-after") {
-            const auto plus = value.find('+');
-            std::uint64_t bytes = 0;
-            const bool ok = hasValue && readNumber(value.substr(0, plus), false, number)
-                            && (plus == std::string::npos || readNumber(value.substr(plus + 1), false, bytes))
-                            && bytes <= 268;
-            if (!needs(ok))
+            if (!needs(hasValue && readCut(value, options.closeAfter)))
                 return false;
-            options.closeAfter.records = static_cast<std::int64_t>(number);
-            options.closeAfter.bytes = static_cast<std::int32_t>(bytes);
+        } else if (option == "--stall-after") {
+            if (!needs(hasValue && readCut(value, options.stallAfter)))
+                return false;
         } else {
             error = "unknown option '" + option + "'";
             return false;

@@ -230,49 +230,83 @@ TEST_F(Injected, TheHundredthFailedSendGivesUp)
 
 // ---- receiving
 
+// The two ways a receive call fails: recv gives SOCKET_ERROR, or the wait for the call's first byte
+// times out, and then no recv is made. Either is planned by the call's number in the transfer.
+// Bytes already waiting are taken without a wait, so for the second the look at them fails.
+const struct ReceiveFailure {
+    const char* name;
+    Fn fn;
+} receiveFailures[] = {{"recv fails", Fn::recv}, {"the wait times out", Fn::select}};
+
+// Restarts the injection for one way of failing.
+void startInjection(const ReceiveFailure& failure)
+{
+    fault::reset();
+    fault::skipSleeps();
+    if (failure.fn == Fn::select)
+        fault::fail(Fn::ioctlsocket, 1, fault::forever);
+}
+
 TEST_F(Injected, AFailedReceiveAsksForTheSameBytesAgain)
 {
-    peerSends(record(0, send_file, 11, "CSocket.cpp"));
-    peerCloses();
-    fault::limit(Fn::recv, 1, 5);
-    fault::fail(Fn::recv, 2);
-    msgBlock m;
-    EXPECT_EQ(sock.recvMsg(m), 23);
-    EXPECT_EQ(m, makeMsg(0, send_file, "CSocket.cpp"));
-    EXPECT_EQ(callsOf(Fn::recv), (std::vector<Call>{{0, 12, 5}, {5, 7, -1}, {5, 7, 7}, {12, 11, 11}}));
-    EXPECT_EQ(fault::sleeps(), pauses(1));
+    for (const ReceiveFailure& failure : receiveFailures) {
+        SCOPED_TRACE(failure.name);
+        startInjection(failure);
+        peerSends(record(0, send_file, 11, "CSocket.cpp"));
+        fault::limit(Fn::recv, 1, 5);
+        fault::fail(failure.fn, 2);
+        msgBlock m;
+        EXPECT_EQ(sock.recvMsg(m), 23);
+        EXPECT_EQ(m, makeMsg(0, send_file, "CSocket.cpp"));
+        std::vector<Call> calls = {{0, 12, 5}, {5, 7, 7}, {12, 11, 11}};
+        if (failure.fn == Fn::recv) {
+            calls.insert(calls.begin() + 1, Call{5, 7, -1});
+            EXPECT_EQ(fault::calls(Fn::select), 0u) << "bytes already waiting need no wait";
+        }
+        EXPECT_EQ(callsOf(Fn::recv), calls);
+        EXPECT_EQ(fault::sleeps(), pauses(1));
+    }
 }
 
 TEST_F(Injected, NineFailedReceivesInEachTransferComplete)
 {
-    peerSends(record(6, file_data, 256, pattern(256)));
-    peerCloses();
-    // Header: failures at the odd calls 1 to 17, a byte at each call between and after them,
-    // so the header is in at call 21. Body: failures at every other call from 22 to 38.
-    std::vector<unsigned long> failing = everyOther(1, 9);
-    for (unsigned long nth : everyOther(22, 9))
-        failing.push_back(nth);
-    oneByteCallsFailingAt(Fn::recv, failing);
+    for (const ReceiveFailure& failure : receiveFailures) {
+        SCOPED_TRACE(failure.name);
+        startInjection(failure);
+        peerSends(record(6, file_data, 256, pattern(256)));
+        // Header: failures at the odd calls 1 to 17, a byte at each call between and after them,
+        // so the header is in at call 21. Body: failures at every other call from 22 to 38.
+        fault::limit(Fn::recv, 1, 1, fault::forever);
+        for (unsigned long nth : everyOther(1, 9))
+            fault::fail(failure.fn, nth);
+        for (unsigned long nth : everyOther(22, 9))
+            fault::fail(failure.fn, nth);
 
-    msgBlock m;
-    EXPECT_EQ(sock.recvMsg(m), 268);
-    EXPECT_EQ(m, makeMsg(6, file_data, pattern(256)));
-    EXPECT_EQ(fault::sleeps(), pauses(18));
+        msgBlock m;
+        EXPECT_EQ(sock.recvMsg(m), 268);
+        EXPECT_EQ(m, makeMsg(6, file_data, pattern(256)));
+        EXPECT_EQ(fault::sleeps(), pauses(18));
+    }
 }
 
 TEST_F(Injected, TheTenthFailedReceiveEndsTheProcess)
 {
     peerSends(doneRecord);
-    EXPECT_EXIT(
-        {
-            watchUntilExit();
-            fault::fail(Fn::recv, 1, fault::forever);
-            msgBlock m;
-            sock.recvMsg(m);
-        },
-        testing::ExitedWithCode(1),
-        "\n  \n  --- recvMsg failed after 10 attempts ---\n"
-        "\nrecv results: -1 -1 -1 -1 -1 -1 -1 -1 -1 -1; closesocket calls: 1; pauses: 10\n");
+    for (const ReceiveFailure& failure : receiveFailures) {
+        SCOPED_TRACE(failure.name);
+        const std::string results = failure.fn == Fn::recv ? " -1 -1 -1 -1 -1 -1 -1 -1 -1 -1" : "";
+        EXPECT_EXIT(
+            {
+                watchUntilExit();
+                startInjection(failure);
+                fault::fail(failure.fn, 1, fault::forever);
+                msgBlock m;
+                sock.recvMsg(m);
+            },
+            testing::ExitedWithCode(1),
+            "\n  \n  --- recvMsg failed after 10 attempts ---\n"
+            "\nrecv results:" + results + "; closesocket calls: 1; pauses: 10\n");
+    }
 }
 
 TEST_F(Injected, APeerThatClosesEndsTheProcessWithNoFurtherReceive)
