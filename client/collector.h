@@ -15,7 +15,16 @@
 #include "mtqueue.h"
 #include "platform.h"
 
+#include <cstdint>
+
 extern mtqueue<msgBlock> msgQ;
+
+// The most messages that msgQ holds: main's receive loop queues no more while it holds this many,
+// so that a collector slower than the network slows the server down through TCP instead of
+// filling memory (some 10 MiB of nodes at the mark). A full-speed receive queues some 20,000
+// messages while the collector sleeps one poll on an empty queue: a mark well above that is
+// never reached while the collector keeps up.
+constexpr std::int32_t queueHighWater = 32768;
 
 // The collector thread's routine; the argument is not used. Takes messages off msgQ, polling
 // every 50 ms while it is empty: a send_file goes to storeFile, a done ends it, anything else

@@ -2,8 +2,9 @@
 //
 // main shows the banner, starts the console lock and Winsock, checks the command line and runs the
 // conversation with the server: forty file requests and done on a first connection, every reply
-// handed through msgQ to the collector thread, then disconnect and, on a second connection,
-// shutDownServer. Then it cleans up. Exit status: see exitStatus.
+// handed through msgQ to the collector thread (waiting while msgQ is at queueHighWater), then
+// disconnect and, on a second connection, shutDownServer. Then it cleans up. Exit status: see
+// exitStatus.
 //
 // The collector (msgQ, collectFiles, storeFile; see collector.h) lives here too. main starts it with
 // startCollector, which registers drainCollector with atexit after msgQ's construction has
@@ -120,6 +121,15 @@ enum exitStatus : int {
     exceptionThrown = 5,
     completedWithLosses = 6,  // completed, but some files were not stored or a message was not sent
 };
+
+// Waits in short polls while msgQ holds queueHighWater messages, until the collector has taken one.
+// The collector takes messages until it takes done, which only this thread queues, so it drains.
+void waitForRoomInQueue()
+{
+    const DWORD poll = 1;  // milliseconds
+    while (msgQ.size() >= queueHighWater)
+        Sleep(poll);
+}
 
 const unsigned short serverPort = 1024;
 const int requestPairs = 20;
@@ -294,6 +304,7 @@ int main(int argc, char* argv[])
         // Every reply goes to the collector, the server's done included: it ends the collector.
         do {
             first.recvMsg(receiveMessage);
+            waitForRoomInQueue();
             msgQ.enQ(receiveMessage);
         } while (receiveMessage.type() != done);
         WaitForSingleObject(collector, INFINITE);
