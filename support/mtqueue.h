@@ -14,9 +14,12 @@
 // - A node that cannot be allocated ends the process: the text goes straight to standard output
 //   (not through the console lock), then exit(1) with the mutex still held. The mutex is re-entrant
 //   for its owner, so a queue destroyed by that exit on the same thread does not block.
+// - A queue whose mutex cannot be created ends the process the same way, with its own text, from
+//   its constructor: without the mutex it could not keep any of these promises. For msgQ that is
+//   before main, while the console lock does not exist yet.
 // - The destructor frees every node still queued and closes the mutex; no thread may use the queue
 //   from then on. A queue is never copied or assigned.
-// The results of CreateMutexA, the waits, the releases and CloseHandle are not tested.
+// The results of the waits, the releases and CloseHandle are not tested.
 #ifndef SUPPORT_MTQUEUE_H
 #define SUPPORT_MTQUEUE_H
 
@@ -83,6 +86,11 @@ template <typename T>
 mtqueue<T>::mtqueue() : m_newest(nullptr), m_oldest(nullptr), m_count(0), m_hMutex(nullptr)
 {
     m_hMutex = CreateMutexA(nullptr, FALSE, nullptr);
+    if (m_hMutex == nullptr) {
+        std::cout << "\n  --- mutex create failure in mtqueue::mtqueue() ---\n";
+        std::cout.flush();
+        std::exit(1);
+    }
 }
 
 template <typename T>

@@ -1,5 +1,7 @@
-// mtqueue's allocation failure: the text on standard output, then exit with status 1, while the
-// queue's mutex is still held; the queue's own exit-time destruction on that thread goes through.
+// The failures that end the process in mtqueue: a node that cannot be allocated (the text on
+// standard output, then exit with status 1, while the queue's mutex is still held; the queue's own
+// exit-time destruction on that thread goes through), and a mutex that cannot be created. Neither
+// text needs the console lock, which this program never initialises.
 #include "ConsoleCapture.h"
 #include "fault.h"
 #include "mtqueue.h"
@@ -36,6 +38,19 @@ TEST(MtqueueDeathTest, nodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
         },
         ::testing::ExitedWithCode(1),
         "^\n  --- memory alloc failure in mtqueue::enQ\\(\\.\\.\\.\\) ---\n<queued value freed>$");
+}
+
+// Without its mutex the queue would run enQ and deQ unguarded: its constructor ends the process.
+TEST(MtqueueDeathTest, queueWhoseMutexCannotBeCreatedEndsTheProcessWithStatus1)
+{
+    EXPECT_EXIT(
+        {
+            routeConsoleToStderr();
+            fault::fail(fault::Fn::CreateMutexA, 1);
+            mtqueue<Announced> q;
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1), "^\n  --- mutex create failure in mtqueue::mtqueue\\(\\) ---\n$");
 }
 
 }  // namespace
