@@ -13,7 +13,7 @@ namespace {
 
 class File : public posix_layer::Object {
 public:
-    explicit File(int descriptor) : m_descriptor(descriptor) {}
+    explicit File(int descriptor) : Object(Kind::file), m_descriptor(descriptor) {}
 
     DWORD wait(DWORD /*milliseconds*/) override
     {
@@ -112,27 +112,29 @@ extern "C" HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECU
         posix_layer::setLastErrorFromErrno();
         return INVALID_HANDLE_VALUE;
     }
-    const DWORD code = makeDiskFile(descriptor, shareMode, truncate);
-    if (code != 0) {
+    DWORD code = makeDiskFile(descriptor, shareMode, truncate);
+    HANDLE handle = code == 0 ? posix_layer::openHandle<File>(descriptor) : nullptr;
+    if (handle == nullptr) {
+        if (code == 0)
+            code = GetLastError();  // every handle is in use
         ::close(descriptor);
         SetLastError(code);
         return INVALID_HANDLE_VALUE;
     }
-    return posix_layer::openHandle(new File(descriptor));
+    return handle;
 }
 
 extern "C" BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
 {
     DWORD done = 0;
     BOOL result = FALSE;
-    posix_layer::Object* object = posix_layer::lookup(handle);
+    posix_layer::Object* object = posix_layer::hold(handle);
     if (object != nullptr) {
-        auto* file = dynamic_cast<File*>(object);
-        if (file == nullptr || overlapped != nullptr)
+        if (object->kind() != posix_layer::Object::Kind::file || overlapped != nullptr)
             SetLastError(EINVAL);
-        else if (file->write(static_cast<const char*>(buffer), count, done))
+        else if (static_cast<File*>(object)->write(static_cast<const char*>(buffer), count, done))
             result = TRUE;
-        object->release();
+        posix_layer::letGo(handle);
     }
     if (written != nullptr)
         *written = done;

@@ -12,7 +12,7 @@ namespace {
 
 class Mutex : public posix_layer::Object {
 public:
-    explicit Mutex(bool owned)
+    explicit Mutex(bool owned) : Object(Kind::mutex)
     {
         if (owned) {
             m_owner.store(std::this_thread::get_id());
@@ -95,21 +95,20 @@ extern "C" HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES /*attributes*/, BOOL initia
         SetLastError(ENOTSUP);  // named mutexes are not offered
         return nullptr;
     }
-    return posix_layer::openHandle(new Mutex(initialOwner != FALSE));
+    return posix_layer::openHandle<Mutex>(initialOwner != FALSE);
 }
 
 extern "C" BOOL ReleaseMutex(HANDLE handle)
 {
-    posix_layer::Object* object = posix_layer::lookup(handle);
+    posix_layer::Object* object = posix_layer::hold(handle);
     if (object == nullptr)
         return FALSE;
-    auto* mutex = dynamic_cast<Mutex*>(object);
     bool released = false;
-    if (mutex == nullptr)
+    if (object->kind() != posix_layer::Object::Kind::mutex)
         SetLastError(EINVAL);
     else
-        released = mutex->release();
-    object->release();
+        released = static_cast<Mutex*>(object)->release();
+    posix_layer::letGo(handle);
     return released ? TRUE : FALSE;
 }
 

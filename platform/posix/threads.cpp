@@ -15,7 +15,10 @@ namespace {
 
 class Thread : public posix_layer::Object {
 public:
-    Thread(unsigned (*start)(void*), void* argument) : m_start(start), m_argument(argument) {}
+    Thread(unsigned (*start)(void*), void* argument)
+        : Object(Kind::thread), m_start(start), m_argument(argument)
+    {
+    }
 
     DWORD wait(DWORD milliseconds) override
     {
@@ -51,11 +54,15 @@ public:
             thread->m_ended = true;
         }
         thread->m_changed.notify_all();
-        thread->release();  // the running thread's reference
+        posix_layer::letGo(thread->m_handle);  // the running thread's hold; the object may end here
         return nullptr;
     }
 
+    // The handle that the running thread holds until it ends; set before the thread starts.
+    void setHandle(HANDLE handle) { m_handle = handle; }
+
 private:
+    HANDLE m_handle = nullptr;
     unsigned (*m_start)(void*);
     void* m_argument;
     std::mutex m_state;
@@ -74,8 +81,13 @@ extern "C" std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize,
         errno = EINVAL;
         return 0;
     }
-    auto* thread = new Thread(start, argument);
-    thread->retain();  // held by the running thread until it ends
+    HANDLE handle = posix_layer::openHandle<Thread>(start, argument);
+    if (handle == nullptr) {
+        errno = static_cast<int>(GetLastError());
+        return 0;
+    }
+    auto* thread = static_cast<Thread*>(posix_layer::hold(handle));  // held by the running thread
+    thread->setHandle(handle);
 
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
@@ -86,12 +98,12 @@ extern "C" std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize,
     int failed = pthread_create(&native, &attributes, &Thread::run, thread);
     pthread_attr_destroy(&attributes);
     if (failed != 0) {
-        thread->release();
-        thread->release();
+        posix_layer::letGo(handle);  // the hold that the thread would have had
+        posix_layer::closeHandle(handle);
+        posix_layer::letGo(handle);
         errno = failed;
         return 0;
     }
-    HANDLE handle = posix_layer::openHandle(thread);
     if (threadId != nullptr)
         *threadId = thread->id();
     return reinterpret_cast<std::uintptr_t>(handle);

@@ -18,6 +18,10 @@
 //   closed with CloseHandle; WaitForSingleObject on it returns once the thread has ended.
 // - CloseHandle serves mutexes, threads and files. An object lives until its last handle is closed
 //   and no thread waits on it any more, so closing a handle under a pending wait is safe.
+// - A closed handle, or any value that was never a handle, names no object in any thread, also
+//   once a new object has taken the closed one's place: every call fails on it (last error EBADF).
+//   A call on a handle of another kind fails (last error EINVAL). At most 4096 handles are open at
+//   once; one more fails with EMFILE.
 // - CreateFileA maps '\' to '/'; CREATE_ALWAYS creates or truncates; share mode 0 refuses any other
 //   opener (within and across processes) while the file is open. It never waits, and it opens
 //   regular files only: a name under which a FIFO, a socket, a device or a folder exists fails.
