@@ -10,6 +10,16 @@
 
 namespace {
 
+// One step of a busy wait: the processor's hint that this thread spins.
+inline void cpuPause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 class Mutex : public posix_layer::Object {
 public:
     explicit Mutex(bool owned) : Object(Kind::mutex)
@@ -23,15 +33,22 @@ public:
     DWORD wait(DWORD milliseconds) override
     {
         const std::thread::id self = std::this_thread::get_id();
-        if (m_owner.load() == self) {
+        // One exchange takes a free mutex or, failing, tells who owns it.
+        std::thread::id owner;
+        if (m_owner.compare_exchange_strong(owner, self)) {
+            m_depth = 1;
+            return WAIT_OBJECT_0;
+        }
+        if (owner == self) {
             ++m_depth;
             return WAIT_OBJECT_0;
         }
-        // Holders keep a mutex only briefly: a short spin takes it without the cost of sleeping.
+        // Holders keep a mutex only briefly: a short spin on its owner takes it without the cost of
+        // sleeping, and without a system call.
         for (int round = 0; milliseconds != 0 && round < spinRounds; ++round) {
-            if (tryTake(self))
+            if (m_owner.load(std::memory_order_relaxed) == std::thread::id() && tryTake(self))
                 return WAIT_OBJECT_0;
-            std::this_thread::yield();
+            cpuPause();
         }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
         std::unique_lock<std::mutex> lock(m_sleep);
@@ -69,7 +86,8 @@ public:
     }
 
 private:
-    static constexpr int spinRounds = 64;
+    // Some tens of microseconds of pauses: far longer than a holder keeps the mutex while it runs.
+    static constexpr int spinRounds = 1000;
 
     bool tryTake(std::thread::id self)
     {
