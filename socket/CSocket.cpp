@@ -6,6 +6,7 @@
 #include "blob.h"
 
 #include <cstdlib>
+#include <cstring>
 
 static_assert(sizeof(std::int32_t) == 4 && sizeof(msgType) == 4, "the header fields are 32 bits wide");
 
@@ -196,8 +197,7 @@ std::int32_t CSocket::pack(char* blob, std::int32_t /*size*/, msgBlock m)
     position = typeToBlob(position, m.length());
     if (!m.invariant())
         Win32Utils::errorOut("\n  ---- message fails invariant test in pack ---\n", true);
-    for (std::int32_t i = 0; i < m.length(); ++i)
-        position[i] = m[i];
+    std::memcpy(position, m.contents(), static_cast<std::size_t>(m.length()));
     return headerSize + m.length();
 }
 
@@ -208,7 +208,6 @@ std::int32_t CSocket::unpack(const char* blob, std::int32_t /*size*/, msgBlock& 
     const char* content = readMsgLength(blob, m.length());
     if (!m.invariant())
         Win32Utils::errorOut("\n  ---- message fails invariant test in unpack ---\n", true);
-    for (std::int32_t i = 0; i < m.length(); ++i)
-        m.setChar(i, content[i]);
+    std::memcpy(m.contents(), content, static_cast<std::size_t>(m.length()));
     return headerSize + m.length();
 }
