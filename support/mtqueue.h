@@ -126,7 +126,7 @@ void mtqueue<T>::enQ(const T& value)
     else
         m_newest->newer() = added;
     m_newest = added;
-    m_count.store(m_count.load() + 1);
+    m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     ReleaseMutex(m_hMutex);
 }
 
@@ -150,7 +150,7 @@ void mtqueue<T>::deQ(T& value)
         delete taken;
         m_oldest->older() = nullptr;
     }
-    m_count.store(m_count.load() - 1);
+    m_count.store(m_count.load(std::memory_order_relaxed) - 1, std::memory_order_release);
     ReleaseMutex(m_hMutex);
 }
 
