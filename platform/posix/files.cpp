@@ -77,7 +77,9 @@ DWORD makeDiskFile(int descriptor, DWORD shareMode, bool truncate)
     // Share mode 0 admits no other opener; the lock is taken before anything is truncated.
     if (::flock(descriptor, (shareMode == 0 ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
         return errno == EWOULDBLOCK ? EBUSY : static_cast<DWORD>(errno);
-    if (truncate && ::ftruncate(descriptor, 0) != 0)
+    // An empty file is left alone: truncating it changes nothing, yet makes some file systems (ext4)
+    // write the whole new contents out when the file is closed, as if replacing an old one.
+    if (truncate && status.st_size > 0 && ::ftruncate(descriptor, 0) != 0)
         return static_cast<DWORD>(errno);
     return 0;
 }
