@@ -5,20 +5,24 @@
 //
 // It has the client's conversation on port 1024 (the forty requests and done, one send per record;
 // after the server's done: disconnect, a second connection, 100 ms, shutDownServer) and its receive
-// pattern. The main thread makes per record a 12-byte recv and a body recv, then puts the record on
-// a list of heap nodes, one per record, guarded by a recursive mutex that spins briefly before it
-// blocks; like the client's queue it holds the mutex over the node's allocation and the copy in.
-// A collector thread polls the count every 50 ms while the list is empty, takes the oldest record
-// (copy out and freeing under the mutex) and writes each file_data body to its file below ./cData/
-// with one write (an unbuffered stream). It prints nothing; exit status 0 once the server's done
-// has been received and handled, 1 when a connection or the stream fails, 2 without an address.
+// pattern. The main thread makes per record a 12-byte recv and a body recv, each after the client's
+// bounded wait (a look at the bytes waiting, then a select when there are none); it waits in 1 ms
+// polls while 32768 records are queued, and then puts the record on a list of heap nodes, one per
+// record, guarded by a recursive mutex that spins briefly before it blocks; like the client's queue
+// it holds the mutex over the node's allocation and the copy in. A collector thread polls the count
+// every 50 ms while the list is empty, takes the oldest record (copy out and freeing under the
+// mutex) and writes each file_data body to its file below ./cData/ with one write (an unbuffered
+// stream). It prints nothing; exit status 0 once the server's done has been received and handled, 1
+// when a connection or the stream fails, 2 without an address.
 #include "platform.h"
+#include "receiveWait.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -28,6 +32,7 @@ namespace {
 
 constexpr std::int32_t headerSize = 12;
 constexpr std::int32_t maxBody = 256;
+constexpr std::int32_t highWater = 32768;  // records queued at most, as the client's msgQ
 enum : std::int32_t { disconnectType = 0, sendFileType = 2, doneType = 4, fileDataType = 5, endFileType = 7,
                       shutDownType = 8 };
 
@@ -131,6 +136,8 @@ void collect()
 bool receive(SOCKET s, char* bytes, std::int32_t wanted)
 {
     while (wanted > 0) {
+        if (!bytesArrive(s))  // the client's bounded wait
+            return false;
         const auto got = recv(s, bytes, wanted, 0);
         if (got <= 0)
             return false;
@@ -183,12 +190,15 @@ int main(int argc, char* argv[])
     std::thread collector(collect);
     Record record;
     do {
+        // A broken stream ends the process at once, collector and all.
         if (!receive(first, reinterpret_cast<char*>(&record), headerSize))
-            return 1;
+            std::_Exit(1);
         if (record.length < 0 || record.length > maxBody)
-            return 1;
+            std::_Exit(1);
         if (record.length > 0 && !receive(first, record.body, record.length))
-            return 1;
+            std::_Exit(1);
+        while (count.load() >= highWater)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         put(record);
     } while (record.type != doneType);
     collector.join();

@@ -4,6 +4,7 @@
 
 #include "Win32Utils.h"
 #include "blob.h"
+#include "receiveWait.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -22,33 +23,6 @@ static_assert(blobSize >= CSocket::maxRecordSize && peekBufferSize >= CSocket::m
 
 constexpr std::int32_t lengthOffset = 8;  // of the length field in a record
 constexpr DWORD retryPause = 50;          // milliseconds after each failed call
-
-// How long one receive call waits for its first byte; a call that gets none in that time has
-// failed. Ten of them end a stalled transfer, while a server that sends now and then goes on.
-// The end-to-end tests build a client with a shorter wait (FILECLIENT_RECEIVE_WAIT_MS).
-#ifdef FILECLIENT_RECEIVE_WAIT_MS
-constexpr long receiveWaitMs = FILECLIENT_RECEIVE_WAIT_MS;
-#else
-constexpr long receiveWaitMs = 3000;
-#endif
-
-// Whether bytes, or the connection's end, reach s within the receive wait. Bytes already waiting,
-// as they are for most calls, are seen with one cheap look (FIONREAD); otherwise Winsock 1.1's
-// select waits for them, and leaves the socket as it was when it times out (a receive time-out
-// option would not).
-bool bytesArrive(SOCKET s)
-{
-    u_long waiting = 0;
-    if (ioctlsocket(s, FIONREAD, &waiting) == 0 && waiting > 0)
-        return true;
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(s, &readable);
-    timeval wait{};
-    wait.tv_sec = receiveWaitMs / 1000;
-    wait.tv_usec = receiveWaitMs % 1000 * 1000;
-    return select(static_cast<int>(s) + 1, &readable, nullptr, nullptr, &wait) > 0;
-}
 
 }  // namespace
 
