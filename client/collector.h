@@ -5,9 +5,13 @@
 // Contract:
 // - The collector is the only thread that takes from msgQ and the only one that touches files.
 //   It ends once it has taken a done; every file it opened is closed by then.
-// - Start it with startCollector only: that also arms the exit-time drain, so that a process that
-//   ends while the collector still runs (exit, or main's return) first lets it store everything
-//   already queued, and msgQ is destroyed only after the collector has let go of it for good.
+// - Start it with startCollector only: that also arms the exit-time drain. When the process ends
+//   while the collector runs, through exit(1) from a receive that gives up or finds the connection
+//   closed, or through main's return (after its catch-all too), the collector first stores every
+//   message already queued (an open file whose end_file never came is closed and reported
+//   incomplete) and ends, and only then is msgQ destroyed. Through exit(1) from an enQ that cannot
+//   allocate, whose thread keeps msgQ's mutex, the process ends at once with status 1, and msgQ is
+//   not destroyed under the collector.
 #ifndef CLIENT_COLLECTOR_H
 #define CLIENT_COLLECTOR_H
 

@@ -1,23 +1,11 @@
 // fileclient: fetches files from a file server over TCP and stores them below .\cData\.
 //
-// main shows the banner, starts the console lock and Winsock, checks the command line and runs the
-// conversation with the server: forty file requests and done on a first connection, every reply
-// handed through msgQ to the collector thread (waiting while msgQ is at queueHighWater), then
-// disconnect and, on a second connection, shutDownServer. Then it cleans up. Exit status: see
-// exitStatus.
-//
-// The collector (msgQ, collectFiles, storeFile; see collector.h) lives here too. main starts it with
-// startCollector, which registers drainCollector with atexit after msgQ's construction has
-// registered its destruction, so whenever the process ends while the collector runs the drain
-// comes first:
-// - exit(1) from a receive that gives up or finds the connection closed, or main's return (after
-//   the catch-all too): the collector stores every message already queued (an open file whose
-//   end_file never came is closed and reported incomplete) and ends; msgQ is destroyed after that,
-//   and the collector never touches it again.
-// - exit(1) from an enQ that cannot allocate: that thread keeps msgQ's mutex, so the collector may
-//   be waiting for it; the process then ends at once with status 1, and msgQ is not destroyed
-//   under the collector.
-// - the collector has ended, or never started: the drain does nothing.
+// The file has two halves. The collector (msgQ, collectFiles, storeFile; see collector.h) takes the
+// server's messages off msgQ on a thread of its own and stores the files they carry. The
+// conversation (main) shows the banner, starts the console lock and Winsock, checks the command
+// line, sends forty file requests and done on a first connection, hands every reply through msgQ
+// to the collector, then sends disconnect and, on a second connection, shutDownServer, and cleans
+// up. Exit status: see exitStatus.
 #include "CClientSocket.h"
 #include "collector.h"
 #include "fileName.h"
@@ -33,9 +21,14 @@
 #include <mutex>
 #include <string>
 
+// ---- The collector: msgQ, the collector thread, the files it stores and its exit-time drain
+
 mtqueue<msgBlock> msgQ;
 
 namespace {
+
+// How long the collector sleeps before it looks at an empty msgQ again.
+const DWORD collectorPoll = 50;  // milliseconds
 
 // What a running collector thread shares with the exit-time drain. Never destroyed: the collector
 // may still run while the process ends.
@@ -61,8 +54,8 @@ std::atomic<bool> answersStored{true};
 msgBlock handedBack;
 bool hasHandedBack = false;
 
-// Takes the next message into m: one handed back first, otherwise the oldest on msgQ, polling every
-// 50 ms while it is empty. False, with nothing taken, once the process is ending and msgQ is empty.
+// Takes the next message into m: one handed back first, otherwise the oldest on msgQ, polling
+// while it is empty. False, with nothing taken, once the process is ending and msgQ is empty.
 bool takeMessage(msgBlock& m)
 {
     if (hasHandedBack) {
@@ -80,11 +73,12 @@ bool takeMessage(msgBlock& m)
         }
         if (ending)
             return false;
-        Sleep(50);
+        Sleep(collectorPoll);
     }
 }
 
-// Runs at exit, before msgQ's destruction (see the head of this file).
+// The exit-time drain that collector.h describes. startCollector registers it with atexit after
+// msgQ's construction has registered msgQ's destruction, so it runs before that destruction.
 void drainCollector()
 {
     CollectorRun& run = collectorRun();
@@ -97,81 +91,12 @@ void drainCollector()
     run.changed.wait(lock, [&run] { return !run.running; });
 }
 
-// The body bytes of m that exist: its length, kept within 0 to 256.
-std::int32_t bodyLength(const msgBlock& m)
-{
-    return std::max(0, std::min(m.length(), msgBlock::maxLength));
-}
-
 void closeIncomplete(HANDLE file, const std::string& name, std::int64_t total)
 {
     CloseHandle(file);
     const std::string line =
         "\n  --- file " + name + " is incomplete, closed after " + std::to_string(total) + " bytes ---\n";
     Win32Utils::consoleOut(line.c_str());
-}
-
-// What main returns; the process ends with status 1 on its own when a receive gives up, the server
-// closes the connection or the queue cannot allocate.
-enum exitStatus : int {
-    completed = 0,  // every message sent whole, and every answer that began stored whole
-    usage = 2,
-    cannotConnect = 3,
-    collectorNotStarted = 4,
-    exceptionThrown = 5,
-    completedWithLosses = 6,  // completed, but some files were not stored or a message was not sent
-};
-
-// Waits in short polls while msgQ holds queueHighWater messages, until the collector has taken one.
-// The collector takes messages until it takes done, which only this thread queues, so it drains.
-void waitForRoomInQueue()
-{
-    const DWORD poll = 1;  // milliseconds
-    while (msgQ.size() >= queueHighWater)
-        Sleep(poll);
-}
-
-const unsigned short serverPort = 1024;
-const int requestPairs = 20;
-// Each pair asks for the implementation file of CSocket, then its header file.
-const char* const requestedFiles[] = {"CSocket.cpp", "CSocket.h"};
-const char* const sendingTitle = "sending to server";
-
-// Creates the connection's socket and connects it to the server; reports a failure.
-bool connectToServer(CClientSocket& connection, const char* address)
-{
-    connection.create();
-    if (connection.connect(std::string(address), serverPort))
-        return true;
-    Win32Utils::consoleOut("\n  --- can't connect to server ---");
-    return false;
-}
-
-// Shows message and sends it; false when the send gave up before the whole record had gone.
-bool showAndSend(CClientSocket& connection, const msgBlock& message)
-{
-    message.showMsg(sendingTitle);
-    return connection.sendMsg(message) == CSocket::headerSize + message.length();
-}
-
-// Makes message a new message of the given kind with no body, shows it and sends it; false when
-// the send gave up.
-bool sendEmpty(CClientSocket& connection, msgBlock& message, std::int32_t clientID, msgType type)
-{
-    message = msgBlock::buildMsg(clientID, type, 0, nullptr);
-    return showAndSend(connection, message);
-}
-
-void showBanner()
-{
-    std::cout << "\n ----------------------------------------\n";
-    std::cout << "\n             Welcome ! \n";
-    std::cout << "\n          Server is started\n";
-    std::cout << "\n      fileclient: files from a file server\n";
-    std::cout << "\n ----------------------------------------\n";
-    std::cout << "\n ===================================";
-    std::cout << "\n  messenger client requesting files ";
-    std::cout << "\n ===================================\n";
 }
 
 }  // namespace
@@ -194,7 +119,7 @@ unsigned WINAPI collectFiles(void* /*unused*/)
 bool storeFile(msgBlock request)
 {
     const char* const body = request.contents();
-    const std::string name(body, std::find(body, body + bodyLength(request), '\0'));
+    const std::string name(body, std::find(body, body + request.bodyLength(), '\0'));
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (isStorableName(name)) {
@@ -216,7 +141,7 @@ bool storeFile(msgBlock request)
         switch (request.type()) {
         case file_data: {
             DWORD written = 0;
-            if (!WriteFile(file, request.contents(), static_cast<DWORD>(bodyLength(request)), &written, nullptr)) {
+            if (!WriteFile(file, request.contents(), static_cast<DWORD>(request.bodyLength()), &written, nullptr)) {
                 Win32Utils::consoleOut("\n  --- error writing file ---\n");
                 CloseHandle(file);
                 return false;
@@ -263,6 +188,78 @@ HANDLE startCollector()
     }
     return reinterpret_cast<HANDLE>(thread);
 }
+
+// ---- The conversation: main, its connections, its requests and its receive loop
+
+namespace {
+
+// What main returns; the process ends with status 1 on its own when a receive gives up, the server
+// closes the connection or the queue cannot allocate.
+enum exitStatus : int {
+    completed = 0,  // every message sent whole, and every answer that began stored whole
+    usage = 2,
+    cannotConnect = 3,
+    collectorNotStarted = 4,
+    exceptionThrown = 5,
+    completedWithLosses = 6,  // completed, but some files were not stored or a message was not sent
+};
+
+const unsigned short serverPort = 1024;
+const int requestPairs = 20;
+// Each pair asks for the implementation file of CSocket, then its header file.
+const char* const requestedFiles[] = {"CSocket.cpp", "CSocket.h"};
+const char* const sendingTitle = "sending to server";
+// How long main waits between making the second connection and sending shutDownServer on it.
+const DWORD shutDownPause = 100;  // milliseconds
+// How long the receive loop sleeps before it looks again at a msgQ that holds queueHighWater.
+const DWORD roomPoll = 1;  // milliseconds
+
+// Waits while msgQ holds queueHighWater messages, until the collector has taken one. The collector
+// takes messages until it takes done, which only this thread queues, so it drains.
+void waitForRoomInQueue()
+{
+    while (msgQ.size() >= queueHighWater)
+        Sleep(roomPoll);
+}
+
+// Creates the connection's socket and connects it to the server; reports a failure.
+bool connectToServer(CClientSocket& connection, const char* address)
+{
+    connection.create();
+    if (connection.connect(std::string(address), serverPort))
+        return true;
+    Win32Utils::consoleOut("\n  --- can't connect to server ---");
+    return false;
+}
+
+// Shows message and sends it; false when the send gave up before the whole record had gone.
+bool showAndSend(CClientSocket& connection, const msgBlock& message)
+{
+    message.showMsg(sendingTitle);
+    return connection.sendMsg(message) == CSocket::headerSize + message.length();
+}
+
+// Makes message a new message of the given kind with no body, shows it and sends it; false when
+// the send gave up.
+bool sendEmpty(CClientSocket& connection, msgBlock& message, std::int32_t clientID, msgType type)
+{
+    message = msgBlock::buildMsg(clientID, type, 0, nullptr);
+    return showAndSend(connection, message);
+}
+
+void showBanner()
+{
+    std::cout << "\n ----------------------------------------\n";
+    std::cout << "\n             Welcome ! \n";
+    std::cout << "\n          Server is started\n";
+    std::cout << "\n      fileclient: files from a file server\n";
+    std::cout << "\n ----------------------------------------\n";
+    std::cout << "\n ===================================";
+    std::cout << "\n  messenger client requesting files ";
+    std::cout << "\n ===================================\n";
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
@@ -314,7 +311,7 @@ int main(int argc, char* argv[])
         CClientSocket second;
         if (!connectToServer(second, argv[1]))
             return cannotConnect;
-        Sleep(100);
+        Sleep(shutDownPause);
         allSent = sendEmpty(second, sendMessage, 1, shutDownServer) && allSent;
         first.close();
         second.close();

@@ -1,7 +1,6 @@
 // The message record: construction, copies, comparison, the invariant, kind names and min.
 #include "msgBlock.h"
 
-#include <algorithm>
 #include <cstring>
 
 const char* const msgTypeNames[msgTypeCount] = {
@@ -18,12 +17,6 @@ const msgType kinds[msgTypeCount] = {
     disconnect, generic, send_file, listening, done, file_data, file_error, end_file, shutDownServer,
 };
 
-// The number of content bytes that belong to a message of this length and lie inside the record.
-std::size_t bytesInUse(std::int32_t length)
-{
-    return static_cast<std::size_t>(std::clamp<std::int32_t>(length, 0, msgBlock::maxLength));
-}
-
 }  // namespace
 
 msgBlock::msgBlock() : m_clientID(-1), m_type(generic), m_length(0), m_guard(fill)
@@ -34,7 +27,7 @@ msgBlock::msgBlock() : m_clientID(-1), m_type(generic), m_length(0), m_guard(fil
 msgBlock::msgBlock(const msgBlock& other)
     : m_clientID(other.m_clientID), m_type(other.m_type), m_length(other.m_length), m_guard(fill)
 {
-    const std::size_t n = bytesInUse(m_length);
+    const auto n = static_cast<std::size_t>(bodyLength());
     std::memcpy(m_contents, other.m_contents, n);
     std::memset(m_contents + n, fill, sizeof m_contents - n);
 }
@@ -46,14 +39,14 @@ msgBlock& msgBlock::operator=(const msgBlock& other)
     m_clientID = other.m_clientID;
     m_type = other.m_type;
     m_length = other.m_length;
-    std::memcpy(m_contents, other.m_contents, bytesInUse(m_length));
+    std::memcpy(m_contents, other.m_contents, static_cast<std::size_t>(bodyLength()));
     return *this;
 }
 
 bool msgBlock::operator==(const msgBlock& other) const
 {
     return m_clientID == other.m_clientID && m_type == other.m_type && m_length == other.m_length &&
-           std::memcmp(m_contents, other.m_contents, bytesInUse(m_length)) == 0;
+           std::memcmp(m_contents, other.m_contents, static_cast<std::size_t>(bodyLength())) == 0;
 }
 
 bool msgBlock::operator!=(const msgBlock& other) const

@@ -17,6 +17,7 @@
 
 #include "msgType.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -51,6 +52,9 @@ public:
     // The first of the 256 content bytes.
     char* contents() { return m_contents; }
     const char* contents() const { return m_contents; }
+    // The body bytes that exist: the length kept within 0 to 256, so that a message of any length
+    // names only bytes of its own contents.
+    std::int32_t bodyLength() const { return std::clamp<std::int32_t>(m_length, 0, maxLength); }
 
     bool invariant() const;
 

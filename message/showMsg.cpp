@@ -3,7 +3,6 @@
 
 #include "Win32Utils.h"
 
-#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -24,7 +23,7 @@ void msgBlock::showMsg(const char* title) const
          << "\n  message length   = " << m_length
          << "\n  message contents = ";
     // The bytes as stored, zero bytes included, and none beyond the 256.
-    text.write(m_contents, static_cast<std::streamsize>(std::clamp<std::int32_t>(m_length, 0, maxLength)));
+    text.write(m_contents, bodyLength());
     text << "\n"
          << " " << rule << "\n";
     // A display that could not be composed whole is not shown in part.

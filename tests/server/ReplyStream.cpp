@@ -12,8 +12,7 @@ namespace {
 std::string requestedName(const msgBlock& request)
 {
     const char* body = request.contents();
-    const std::int32_t length = std::clamp<std::int32_t>(request.length(), 0, msgBlock::maxLength);
-    return std::string(body, std::find(body, body + length, '\0'));
+    return std::string(body, std::find(body, body + request.bodyLength(), '\0'));
 }
 
 msgBlock withText(std::int32_t clientID, msgType type, const std::string& text)
