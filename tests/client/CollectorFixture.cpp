@@ -1,23 +1,14 @@
-// The collector fixture and the console lock of every collector test program.
+// The collector fixture.
 #include "CollectorFixture.h"
 
-#include "Win32Utils.h"
+#include "files.h"
 
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class ConsoleLockEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Win32Utils::initConsoleLock(); }
-    // Not deleted at the end: a death test's child may still write through it while it exits.
-};
-
-::testing::Environment* const consoleLock = ::testing::AddGlobalTestEnvironment(new ConsoleLockEnvironment);
 
 msgBlock message(msgType type, const std::string& body)
 {
@@ -92,8 +83,7 @@ std::set<std::string> CollectorTest::tree()
 
 std::string CollectorTest::stored(const std::string& name)
 {
-    std::ifstream file(fs::path("cData") / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return readFile(fs::path("cData") / name);
 }
 
 bool CollectorTest::isClosed(const std::string& name)

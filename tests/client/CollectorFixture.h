@@ -3,7 +3,7 @@
 // lies below GoogleTest's original working directory and is named after the test, so that the
 // child of a death test, whichever way it is started, works in the same folder as its parent.
 //
-// The console lock is initialised for the whole program (CollectorFixture.cpp).
+// The program's console lock is initialised around all of its tests (fileclient_test's CONSOLE_LOCK).
 #ifndef TESTS_CLIENT_COLLECTORFIXTURE_H
 #define TESTS_CLIENT_COLLECTORFIXTURE_H
 

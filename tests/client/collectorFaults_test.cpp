@@ -2,6 +2,7 @@
 // start, and the ends of the process that only injection can bring about.
 #include "CollectorFixture.h"
 #include "ConsoleCapture.h"
+#include "consoleTexts.h"
 #include "fault.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 namespace {
 
 using fault::Fn;
+using namespace consoleTexts;
 
 struct FaultyRun {
     const char* title;
@@ -32,14 +34,13 @@ TEST_F(CollectorFaults, writesThatFailOrFallShort)
          [] { fault::fail(Fn::WriteFile, 2); },
          {sendFile("a"), fileData("abc"), fileData("def"), fileData("ghi"), bare(end_file),
           sendFile("b"), fileData("z"), bare(end_file), bare(done)},
-         "\n  -- storing file a --\n  --- error writing file ---\n"
-         "\n  -- storing file b --\n    --- wrote 1 bytes ---\n",
+         storing("a") + writeError + storing("b") + wrote(1),
          {{"a", "abc"}, {"b", "z"}},
          false},
         {"the total is what the writes reported, not what the bodies held",
          [] { fault::limit(Fn::WriteFile, 1, 2); },
          {sendFile("a"), fileData("hello"), fileData("xyz"), bare(end_file), bare(done)},
-         "\n  -- storing file a --\n    --- wrote 5 bytes ---\n",
+         storing("a") + wrote(5),
          {{"a", "hexyz"}},
          true},
     };
@@ -77,14 +78,10 @@ TEST_F(CollectorFaults, totalsPastTwoAndFourGiBAreExact)
         msgBlock last;                       // what follows the data
         std::string console;
     } runs[] = {
-        {"one byte past 2 GiB", {0x7FFFFFFFu, 1}, bare(end_file),
-         "\n  -- storing file big --\n    --- wrote 2147483648 bytes ---\n"},
-        {"one byte past 4 GiB", {most, 1}, bare(end_file),
-         "\n  -- storing file big --\n    --- wrote 4294967296 bytes ---\n"},
-        {"three writes of 4 GiB", {most, most, most}, bare(end_file),
-         "\n  -- storing file big --\n    --- wrote 12884901885 bytes ---\n"},
-        {"incomplete past 4 GiB", {most, 1}, bare(done),
-         "\n  -- storing file big --\n  --- file big is incomplete, closed after 4294967296 bytes ---\n"},
+        {"one byte past 2 GiB", {0x7FFFFFFFu, 1}, bare(end_file), storing("big") + wrote(2147483648u)},
+        {"one byte past 4 GiB", {most, 1}, bare(end_file), storing("big") + wrote(4294967296u)},
+        {"three writes of 4 GiB", {most, most, most}, bare(end_file), storing("big") + wrote(12884901885u)},
+        {"incomplete past 4 GiB", {most, 1}, bare(done), storing("big") + incomplete("big", 4294967296u)},
     };
     for (const auto& run : runs) {
         SCOPED_TRACE(run.title);

@@ -2,6 +2,7 @@
 // text; the collector thread's normal run; and every way the process can end while it runs.
 #include "CollectorFixture.h"
 #include "ConsoleCapture.h"
+#include "consoleTexts.h"
 
 #include "Win32Utils.h"
 
@@ -11,22 +12,7 @@
 
 namespace {
 
-std::string storing(const std::string& name)
-{
-    return "\n  -- storing file " + name + " --";
-}
-
-std::string wrote(int bytes)
-{
-    return "\n    --- wrote " + std::to_string(bytes) + " bytes ---\n";
-}
-
-std::string incomplete(const std::string& name, int bytes)
-{
-    return "\n  --- file " + name + " is incomplete, closed after " + std::to_string(bytes) + " bytes ---\n";
-}
-
-const std::string cantOpen = "\n--- can't open file for writing ---\n";
+using namespace consoleTexts;
 
 // Every byte value once, NUL, CR and LF among them.
 std::string allBytes()
@@ -96,7 +82,7 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
          {}},
         {"a refused answer's data is dropped and the next answer stored",
          {sendFile("../up"), fileData("x"), bare(end_file), sendFile("next"), fileData("y"), bare(end_file), bare(done)},
-         cantOpen + storing("next") + wrote(1),
+         std::string(cantOpen) + storing("next") + wrote(1),
          {{"next", "y"}},
          false},
         {"a send_file while a file is open starts its own file",
@@ -216,7 +202,7 @@ TEST_F(CollectorSequences, withoutCDataEveryAnswerIsRefusedAndDoneStillEnds)
     ConsoleCapture console;
     collectFiles(nullptr);
 
-    EXPECT_EQ(console.text(), cantOpen + cantOpen);
+    EXPECT_EQ(console.text(), std::string(cantOpen) + cantOpen);
     EXPECT_FALSE(everyAnswerStored());
     EXPECT_EQ(tree(), std::set<std::string>{});
     EXPECT_EQ(msgQ.size(), 0);
@@ -308,7 +294,7 @@ int mainEndingInItsCatchAll()
         waitUntilTaken();
         throw "a failed check";
     } catch (...) {
-        Win32Utils::consoleOut("\n --- exception thrown in korvane ---\n");
+        Win32Utils::consoleOut(catchAll);
         return 5;
     }
 }
@@ -321,7 +307,7 @@ TEST_F(CollectorExitDeathTest, mainsReturnAfterItsCatchAllStoresFirst)
             std::exit(mainEndingInItsCatchAll());
         },
         ::testing::ExitedWithCode(5),
-        literally(storing("a") + "\n --- exception thrown in korvane ---\n" + incomplete("a", 5)));
+        literally(storing("a") + catchAll + incomplete("a", 5)));
     EXPECT_EQ(stored("a"), "hello");
 }
 

@@ -4,6 +4,7 @@
 // the injection does not see.
 #include "ConsoleCapture.h"
 #include "InProcessRun.h"
+#include "consoleTexts.h"
 #include "fault.h"
 #include "fileclientMain.h"
 
@@ -15,6 +16,7 @@
 namespace {
 
 using fault::Fn;
+using namespace consoleTexts;
 
 using ExitStatus = InProcessRun;
 
@@ -23,16 +25,14 @@ TEST_F(ExitStatus, isSixWhenAWriteFailsOrASendGivesUpAndZeroOtherwise)
     const struct {
         const char* title;
         std::function<void()> plan;
-        const char* report;  // on the console
+        std::string report;  // on the console
         int status;
     } runs[] = {
-        {"a run without failures", [] {}, "\n    --- wrote 100 bytes ---\n", 0},
-        {"a write that fails", [] { fault::fail(Fn::WriteFile, 1); }, "\n  --- error writing file ---\n", 6},
-        {"a request whose send gives up", [] { fault::fail(Fn::send, 1, 100); },
-         "\n  --- sendMsg failed after 100 attempts ---\n", 6},
+        {"a run without failures", [] {}, wrote(100), 0},
+        {"a write that fails", [] { fault::fail(Fn::WriteFile, 1); }, writeError, 6},
+        {"a request whose send gives up", [] { fault::fail(Fn::send, 1, 100); }, sendGiveUp, 6},
         // 40 requests, done and disconnect come before it.
-        {"a shutDownServer whose send gives up", [] { fault::fail(Fn::send, 43, 100); },
-         "\n  --- sendMsg failed after 100 attempts ---\n", 6},
+        {"a shutDownServer whose send gives up", [] { fault::fail(Fn::send, 43, 100); }, sendGiveUp, 6},
     };
     char program[] = "fileclient";
     char address[] = "127.0.0.1";

@@ -1,6 +1,7 @@
 // main's frame when Winsock cannot be started: the banner, the report, the catch-all text, and
 // none of the clean-up.
 #include "ConsoleCapture.h"
+#include "consoleTexts.h"
 #include "fault.h"
 #include "fileclientMain.h"
 
@@ -8,15 +9,7 @@
 
 namespace {
 
-const char* const banner =
-    "\n ----------------------------------------\n"
-    "\n             Welcome ! \n"
-    "\n          Server is started\n"
-    "\n      fileclient: files from a file server\n"
-    "\n ----------------------------------------\n"
-    "\n ==================================="
-    "\n  messenger client requesting files "
-    "\n ===================================\n";
+using namespace consoleTexts;
 
 TEST(Frame, winsockThatCannotStartEndsInTheCatchAllWithoutCleanUp)
 {
@@ -36,8 +29,7 @@ TEST(Frame, winsockThatCannotStartEndsInTheCatchAllWithoutCleanUp)
         ConsoleCapture console;
         const int status = fileclientMain(run.argc, run.argv);
 
-        EXPECT_EQ(console.text(), std::string(banner) + "\n      error starting sockets\n"
-                                                        "\n --- exception thrown in korvane ---\n");
+        EXPECT_EQ(console.text(), std::string(banner) + "\n      error starting sockets\n" + catchAll);
         EXPECT_NE(status, 0);
         EXPECT_EQ(fault::calls(fault::Fn::WSACleanup), 0u);
         EXPECT_EQ(fault::calls(fault::Fn::socket), 0u);

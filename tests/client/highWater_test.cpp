@@ -6,14 +6,14 @@
 #include "FileSource.h"
 #include "InProcessRun.h"
 #include "collector.h"
+#include "consoleTexts.h"
 #include "fault.h"
 #include "fileclientMain.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -70,12 +70,10 @@ TEST_F(HighWater, theReceiveLoopWaitsAtTheMarkUntilTheCollectorDrains)
     fault::release(Fn::WriteFile);
     client.join();
     EXPECT_EQ(status.load(), 0);
-    EXPECT_NE(console.text().find("\n    --- wrote " + std::to_string(fileSize) + " bytes ---\n"), std::string::npos);
+    EXPECT_NE(console.text().find(consoleTexts::wrote(fileSize)), std::string::npos);
     std::string expected(fileSize, '\0');
     FileSource::generated(fileSize).read(&expected[0], expected.size());
-    std::ifstream stored("cData/CSocket.cpp", std::ios::binary);
-    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(stored), std::istreambuf_iterator<char>()) == expected)
-        << "the stored file differs";
+    EXPECT_TRUE(readFile("cData/CSocket.cpp") == expected) << "the stored file differs";
 }
 
 }  // namespace

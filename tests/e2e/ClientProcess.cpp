@@ -1,9 +1,9 @@
 // ClientProcess: the client through the shell, bounded by coreutils timeout.
 #include "ClientProcess.h"
 
+#include "files.h"
+
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 #if !defined(FILECLIENT_E2E_CLIENT_DEFAULT) || !defined(FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT)
@@ -18,12 +18,6 @@ std::string environment(const char* name, const char* fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? value : fallback;
-}
-
-std::string readAll(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string withoutCarriageReturns(const std::string& text)
@@ -82,9 +76,9 @@ ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, co
     ClientRun run;
     if (std::system(command.str().c_str()) != 0)
         return run;
-    std::istringstream status(readAll(outputFolder / "status.txt"));
+    std::istringstream status(readFile(outputFolder / "status.txt"));
     status >> run.status;
-    run.console = withoutCarriageReturns(readAll(outputFolder / "console.txt"));
-    run.errors = readAll(outputFolder / "errors.txt");
+    run.console = withoutCarriageReturns(readFile(outputFolder / "console.txt"));
+    run.errors = readFile(outputFolder / "errors.txt");
     return run;
 }

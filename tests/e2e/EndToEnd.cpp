@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <random>
 #include <system_error>
 
@@ -116,15 +115,12 @@ void EndToEnd::expectConnections(const std::vector<std::string>& actual, const s
 
 std::string EndToEnd::afterBanner(const std::string& console)
 {
-    const std::string start = clientTexts::bannerStart;
-    const std::string end = clientTexts::bannerEnd;
-    EXPECT_EQ(console.substr(0, start.size()), start) << "no banner";
-    const auto at = console.find(end);
-    if (at == std::string::npos) {
-        ADD_FAILURE() << "the banner does not end";
+    const std::string banner = consoleTexts::banner;
+    if (console.compare(0, banner.size(), banner) != 0) {
+        ADD_FAILURE() << "the console does not begin with the banner";
         return console;
     }
-    return console.substr(at + end.size());
+    return console.substr(banner.size());
 }
 
 ::testing::AssertionResult sameText(const char* actualExpression, const char* expectedExpression,
@@ -143,12 +139,6 @@ std::string EndToEnd::afterBanner(const std::string& console)
                                          << expectedExpression << " (" << expected.size() << " bytes) at byte " << at
                                          << "\n  from byte " << from << ": " << around(actual)
                                          << "\n  expected:     " << around(expected);
-}
-
-std::string readFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
 std::string withoutFirst(const std::string& text, const std::string& part, bool& found)

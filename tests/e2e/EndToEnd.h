@@ -11,6 +11,7 @@
 #include "ClientProcess.h"
 #include "FileServer.h"
 #include "clientTexts.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
@@ -60,8 +61,6 @@ protected:
 ::testing::AssertionResult sameText(const char* actualExpression, const char* expectedExpression,
                                     const std::string& actual, const std::string& expected);
 
-// The bytes of a file, or "" when it cannot be read.
-std::string readFile(const std::filesystem::path& path);
 // text with the first occurrence of part taken out; found tells whether there was one.
 std::string withoutFirst(const std::string& text, const std::string& part, bool& found);
 // The bytes that a generated file of size holds.

@@ -140,8 +140,8 @@ TEST_F(EndToEnd, UnfinishedAnswersAreReportedIncomplete)
 
     const ClientRun run = runClient();
     EXPECT_EQ(run.status, 6);
-    EXPECT_SAME_TEXT(afterBanner(run.console),
-                     completedConsole(everyPair(incomplete(implementationFile, 300) + incomplete(headerFile, 100))));
+    EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(everyPair(storedIncomplete(implementationFile, 300) +
+                                                                          storedIncomplete(headerFile, 100))));
     EXPECT_EQ(storedFile(implementationFile), implementation.substr(0, 300));
     EXPECT_EQ(storedFile(headerFile), everyByteValue(100));
     expectStoredNames({implementationFile, headerFile});
@@ -158,7 +158,7 @@ TEST_F(EndToEnd, WithoutCDataNothingIsStored)
 
     const ClientRun run = runClient();
     EXPECT_EQ(run.status, 6);
-    EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(everyPair(std::string(openFailure) + openFailure)));
+    EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(everyPair(std::string(cantOpen) + cantOpen)));
     EXPECT_TRUE(std::filesystem::is_empty(work));
     expectConnections(finishServer(), {requestBytes() + disconnectBytes(), shutDownBytes()});
 }

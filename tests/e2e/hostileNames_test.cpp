@@ -32,7 +32,7 @@ protected:
         EXPECT_EQ(run.status, 6);
         std::string collected;
         for (std::size_t i = 0; i < refused.size(); ++i)
-            collected += openFailure;
+            collected += cantOpen;
         collected += stored("fine.txt", std::strlen(announcedContent));
         EXPECT_SAME_TEXT(afterBanner(run.console),
                          requestDisplays() + collected + disconnectDisplay() + shutDownDisplay() + closingNewLines);

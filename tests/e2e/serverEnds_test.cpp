@@ -45,8 +45,8 @@ std::vector<Ending> endings()
     const std::map<std::string, std::string> both = {{implementationFile, implementation()}, {headerFile, header()}};
     const std::map<std::string, std::string> headerCut = {{implementationFile, implementation()},
                                                           {headerFile, header().substr(0, 256)}};
-    const std::string headerIncomplete = stored(implementationFile, 600) + incomplete(headerFile, 256);
-    const std::string bodyIncomplete = stored(implementationFile, 600) + incomplete(headerFile, 0);
+    const std::string headerIncomplete = stored(implementationFile, 600) + storedIncomplete(headerFile, 256);
+    const std::string bodyIncomplete = stored(implementationFile, 600) + storedIncomplete(headerFile, 0);
     const std::map<std::string, std::string> bodyCut = {{implementationFile, implementation()}, {headerFile, ""}};
     return {
         {"CloseBeforeAnyAnswer", How::close, {0, 0}, "", {}},

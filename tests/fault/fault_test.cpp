@@ -2,6 +2,7 @@
 // call moves fewer bytes, and calls are counted and recorded over all threads.
 #include "Loopback.h"
 #include "fault.h"
+#include "files.h"
 #include "otherThread.h"
 #include "platform.h"
 
@@ -12,9 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -32,12 +31,6 @@ int* volatile sink;  // keeps the compiler from dropping the allocations under t
 class Faults : public ::testing::Test {
 public:
     std::string path(const char* name) const { return (folder / name).string(); }
-
-    static std::string contents(const std::string& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
 protected:
     void SetUp() override
@@ -251,7 +244,7 @@ TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
              EXPECT_EQ(GetLastError(), static_cast<DWORD>(ENOSPC));
              EXPECT_EQ(written, 0u);
              CloseHandle(file);
-             EXPECT_EQ(contents(name), "");
+             EXPECT_EQ(readFile(name), "");
          }},
         {Fn::MessageBoxA, "MessageBoxA",
          [](Faults&) {
@@ -415,7 +408,7 @@ TEST_F(Faults, aLimitedWriteFileWritesFewerBytesAndASkippedOneNoneAndBothReportW
         EXPECT_TRUE(WriteFile(file, "xy", 2, &written, nullptr));
         EXPECT_EQ(written, 2u);
         CloseHandle(file);
-        EXPECT_EQ(contents(name), run.contents);
+        EXPECT_EQ(readFile(name), run.contents);
 
         const auto writes = fault::transfers(Fn::WriteFile);
         ASSERT_EQ(writes.size(), 2u);

@@ -1,4 +1,5 @@
 // Building a message from parts and converting its contents from and to text.
+#include "consoleTexts.h"
 #include "messageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 
 namespace {
 
-const std::string stringToMsgBlockFailure = "\n  ---- message fails invariant test in stringToMsgBlock ---\n";
-const std::string msgBlockToStringFailure = "\n  ---- message fails invariant test in msgBlockToString ---\n";
-const std::string buildMsgFailure = "\n  ---- message fails invariant test in buildMsg ---\n";
+using consoleTexts::invariantFailure;
+
+const std::string stringToMsgBlockFailure = invariantFailure("stringToMsgBlock");
+const std::string msgBlockToStringFailure = invariantFailure("msgBlockToString");
+const std::string buildMsgFailure = invariantFailure("buildMsg");
 
 // ---- stringToMsgBlock
 

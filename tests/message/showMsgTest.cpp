@@ -1,4 +1,5 @@
 // The framed display of a message.
+#include "consoleTexts.h"
 #include "messageTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,7 @@
 
 namespace {
 
-const std::string showMsgFailure = "\n  ---- message fails invariant test in showMsg ---\n";
+const std::string showMsgFailure = consoleTexts::invariantFailure("showMsg");
 const std::string rule(45, '=');
 
 // The whole display for the given values, as composed.

@@ -1,13 +1,12 @@
 // CreateFileA and WriteFile as the system uses them: '\' separates folders, CREATE_ALWAYS creates
 // or truncates, share mode 0 refuses every other opener while the file is open, and a write
 // reports the bytes it wrote.
+#include "files.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
@@ -26,12 +25,6 @@ protected:
 
     // The file's name as the system writes it: the folder, '\' and the name.
     std::string windowsName(const char* name) const { return folder.string() + "\\" + name; }
-
-    static std::string contents(const fs::path& file)
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
 
     static HANDLE open(const std::string& name, DWORD access, DWORD disposition)
     {
@@ -55,13 +48,13 @@ TEST_F(Files, createAlwaysTakesBackslashAndTruncatesAnExistingFile)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(write(file, "a longer first text"), 19u);
     EXPECT_TRUE(CloseHandle(file));
-    EXPECT_EQ(contents(folder / "stored.txt"), "a longer first text");
+    EXPECT_EQ(readFile(folder / "stored.txt"), "a longer first text");
 
     file = open(name, GENERIC_WRITE, CREATE_ALWAYS);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(write(file, "short"), 5u);
     EXPECT_TRUE(CloseHandle(file));
-    EXPECT_EQ(contents(folder / "stored.txt"), "short");
+    EXPECT_EQ(readFile(folder / "stored.txt"), "short");
 }
 
 TEST_F(Files, writeFileReportsEveryByteItWrote)
@@ -75,7 +68,7 @@ TEST_F(Files, writeFileReportsEveryByteItWrote)
     EXPECT_EQ(write(file, ""), 0u);
     EXPECT_EQ(write(file, bytes), bytes.size());
     EXPECT_TRUE(CloseHandle(file));
-    EXPECT_EQ(contents(folder / "large.bin"), bytes);
+    EXPECT_EQ(readFile(folder / "large.bin"), bytes);
 }
 
 TEST_F(Files, shareModeZeroRefusesEveryOtherOpenerWhileTheFileIsOpen)
@@ -96,7 +89,7 @@ TEST_F(Files, shareModeZeroRefusesEveryOtherOpenerWhileTheFileIsOpen)
         EXPECT_NE(GetLastError(), 0u);
     }
     EXPECT_TRUE(CloseHandle(file));
-    EXPECT_EQ(contents(folder / "exclusive.txt"), "kept") << "a refused CREATE_ALWAYS truncates nothing";
+    EXPECT_EQ(readFile(folder / "exclusive.txt"), "kept") << "a refused CREATE_ALWAYS truncates nothing";
 
     file = open(name, GENERIC_READ, OPEN_EXISTING);
     EXPECT_NE(file, INVALID_HANDLE_VALUE) << "once closed, the file opens again";

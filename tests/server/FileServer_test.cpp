@@ -1,9 +1,11 @@
 // The test file server: what it answers for each option (ReplyStream), and how it handles its
 // connections, cuts and ends (FileServer), against a peer that plays the client over loopback on
 // an ephemeral port.
+#include "CSocket.h"
 #include "FileServer.h"
+#include "Loopback.h"
 #include "ReplyStream.h"
-#include "socketTestSupport.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
@@ -51,12 +53,6 @@ std::string describeStream(const std::string& bytes, std::string* data = nullptr
         at += size;
     }
     return text;
-}
-
-std::string packed(const msgBlock& m)
-{
-    char record[CSocket::maxRecordSize];
-    return std::string(record, static_cast<std::size_t>(CSocket::pack(record, sizeof record, m)));
 }
 
 std::string requests(const std::vector<std::string>& names)

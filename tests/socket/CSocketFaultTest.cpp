@@ -1,5 +1,6 @@
 // CSocket's byte loops under injected failures and short transfers: where each call starts, how
 // failed calls are counted, paused after and given up on, and how a receive ends the process.
+#include "consoleTexts.h"
 #include "fault.h"
 #include "socketTestSupport.h"
 
@@ -25,10 +26,7 @@ struct CSocketTestAccess {
 namespace {
 
 using fault::Fn;
-
-const std::string sendGiveUp = "\n  \n  --- sendMsg failed after 100 attempts ---\n";
-const std::string sendMsgFailure = "\n  ---- message fails invariant test in sendMsg ---\n";
-const std::string doneRecord = record(0, done, 0);
+using namespace consoleTexts;
 
 // One send or recv call: where it started in the buffer of the transfer's first call, the bytes it
 // asked for, and what it returned (-1 for a failed call).
@@ -193,7 +191,7 @@ TEST_F(Injected, TheHundredthFailedSendGivesUp)
     } cases[] = {
         {"a valid message", Failure::error, '@', sendGiveUp},
         {"sends that move nothing", Failure::nothingMoved, '@', sendGiveUp},
-        {"a spoilt guard is still tested", Failure::error, '#', sendGiveUp + reported(sendMsgFailure)},
+        {"a spoilt guard is still tested", Failure::error, '#', sendGiveUp + reported(invariantFailure("sendMsg"))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,8 +302,7 @@ TEST_F(Injected, TheTenthFailedReceiveEndsTheProcess)
                 sock.recvMsg(m);
             },
             testing::ExitedWithCode(1),
-            "\n  \n  --- recvMsg failed after 10 attempts ---\n"
-            "\nrecv results:" + results + "; closesocket calls: 1; pauses: 10\n");
+            std::string(receiveGiveUp) + "\nrecv results:" + results + "; closesocket calls: 1; pauses: 10\n");
     }
 }
 
@@ -323,7 +320,7 @@ TEST_F(Injected, APeerThatClosesEndsTheProcessWithNoFurtherReceive)
         SCOPED_TRACE(c.name);
         peerSends(c.sent);
         peerCloses();
-        const std::string expected = std::string("\n  --- server closed the connection ---\n") +
+        const std::string expected = std::string(serverClosed) +
                                      "\nrecv results: " + c.results + "; closesocket calls: 1; pauses: 0\n";
         EXPECT_EXIT(
             {

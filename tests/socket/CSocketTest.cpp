@@ -1,5 +1,6 @@
 // CSocket over real loopback connections: messages out and back, the bodies that recvMsg takes or
 // leaves, sendMsg's failures, the listener's peek, and a peer that closes mid-record.
+#include "consoleTexts.h"
 #include "socketTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,9 @@
 
 namespace {
 
-const std::string unpackFailure = "\n  ---- message fails invariant test in unpack ---\n";
-const std::string sendMsgFailure = "\n  ---- message fails invariant test in sendMsg ---\n";
-const std::string packFailure = "\n  ---- message fails invariant test in pack ---\n";
+using namespace consoleTexts;
+
 const char* const peekTitle = "listener peeking at new client's  message";
-const std::string doneRecord = hex("00 00 00 00 04 00 00 00 00 00 00 00");
 
 using Transfers = Connection;
 
@@ -90,7 +89,7 @@ TEST_F(Transfers, ABadReceivedLengthTakesNoBodyByte)
         msgBlock m = makeMsg(9, file_data, "old text");
         const std::string before = allContents(m);
 
-        EXPECT_EQ(consoleOfFatal([&] { sock.recvMsg(m); }), reported(unpackFailure));
+        EXPECT_EQ(consoleOfFatal([&] { sock.recvMsg(m); }), reported(invariantFailure("unpack")));
         EXPECT_EQ(m.clientID(), 3);
         EXPECT_EQ(m.type(), end_file);
         EXPECT_EQ(m.length(), length);
@@ -110,10 +109,10 @@ TEST_F(Transfers, SendMsgFailures)
     };
     const Case cases[] = {
         {"a negative length", withLength(makeMsg(0, file_data, "abc"), -1), '@',
-         hex("00 00 00 00 05 00 00 00 00 00 00 00"), sendMsgFailure},
+         hex("00 00 00 00 05 00 00 00 00 00 00 00"), invariantFailure("sendMsg")},
         {"a spoilt guard", makeMsg(0, file_data, "abc"), '#', hex("00 00 00 00 05 00 00 00 03 00 00 00") + "abc",
-         sendMsgFailure},
-        {"a length above 256", withLength(makeMsg(0, file_data, pattern(256)), 257), '@', "", packFailure},
+         invariantFailure("sendMsg")},
+        {"a length above 256", withLength(makeMsg(0, file_data, pattern(256)), 257), '@', "", invariantFailure("pack")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,7 +184,7 @@ TEST_F(Peek, NothingWaitingAndThePeerGone)
 TEST_F(Peek, ABadLengthIsReportedByUnpack)
 {
     peerSends(record(1, shutDownServer, 300, "abc"));
-    EXPECT_EQ(consoleOfFatal([&] { sock.peekForShutDown(); }), reported(unpackFailure));
+    EXPECT_EQ(consoleOfFatal([&] { sock.peekForShutDown(); }), reported(invariantFailure("unpack")));
     EXPECT_EQ(leftOnTheConnection(15), record(1, shutDownServer, 300, "abc"));
 }
 
@@ -213,7 +212,7 @@ TEST_F(PeerCloses, TheReceivingProcessEndsWithTheClearLine)
                 msgBlock m;
                 sock.recvMsg(m);
             },
-            testing::ExitedWithCode(1), "\n  --- server closed the connection ---\n");
+            testing::ExitedWithCode(1), serverClosed);
         reconnect();
     }
 }

@@ -1,6 +1,7 @@
 // The wire record in memory: the bytes pack writes, what unpack reads back, the header readers and
 // the 8-byte bucket of blobToType and typeToBlob.
 #include "blob.h"
+#include "consoleTexts.h"
 #include "socketTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -12,12 +13,12 @@
 
 namespace {
 
-const std::string packFailure = "\n  ---- message fails invariant test in pack ---\n";
-const std::string unpackFailure = "\n  ---- message fails invariant test in unpack ---\n";
+using consoleTexts::invariantFailure;
+
 const char untouched = '\xEE';
 
 // Packs m into a larger buffer and returns the record; pack must write nothing behind it.
-std::string packed(const msgBlock& m)
+std::string packedAlone(const msgBlock& m)
 {
     std::string buffer(CSocket::maxRecordSize + 16, untouched);
     const std::int32_t n = CSocket::pack(&buffer[0], 272, m);
@@ -78,7 +79,7 @@ TEST(Pack, RecordsByteForByte)
         SCOPED_TRACE(c.name);
         msgBlock m = c.message;
         msgBlockTestAccess::guard(m) = c.guard;
-        EXPECT_EQ(packed(m), c.bytes);
+        EXPECT_EQ(packedAlone(m), c.bytes);
         EXPECT_EQ(m.length(), c.message.length()) << "pack works on a copy";
     }
 }
@@ -90,7 +91,7 @@ TEST(Pack, ALengthAbove256IsReportedBeforeAnyContentByte)
         msgBlock m = makeMsg(0, file_data, pattern(256));
         m.setLength(length);
         std::string buffer(CSocket::maxRecordSize + 16, untouched);
-        EXPECT_EQ(consoleOfFatal([&] { CSocket::pack(&buffer[0], 272, m); }), reported(packFailure));
+        EXPECT_EQ(consoleOfFatal([&] { CSocket::pack(&buffer[0], 272, m); }), reported(invariantFailure("pack")));
         EXPECT_EQ(buffer.substr(0, 12), record(0, file_data, length));
         EXPECT_EQ(buffer.substr(12), std::string(buffer.size() - 12, untouched));
     }
@@ -105,7 +106,7 @@ TEST(Unpack, EveryValidLengthComesBackEqual)
         SCOPED_TRACE(length);
         const msgBlock sent = makeMsg(length * 1000 - 7, static_cast<msgType>(length % 11),
                                       body.substr(0, static_cast<std::size_t>(length)));
-        const std::string bytes = packed(sent);
+        const std::string bytes = packedAlone(sent);
         ASSERT_EQ(bytes.size(), 12u + static_cast<std::size_t>(length));
 
         msgBlock received;
@@ -120,7 +121,7 @@ TEST(Unpack, EveryValidLengthComesBackEqual)
 TEST(Unpack, Length256Is268Bytes)
 {
     const msgBlock sent = makeMsg(0, file_data, pattern(256));
-    const std::string bytes = packed(sent);
+    const std::string bytes = packedAlone(sent);
     EXPECT_EQ(bytes, hex("00 00 00 00 05 00 00 00 00 01 00 00") + pattern(256));
     msgBlock received;
     EXPECT_EQ(unpackExactly(bytes, received), 268);
@@ -145,7 +146,7 @@ TEST(Unpack, TypeAndClientIDPassUnchanged)
         EXPECT_EQ(m.clientID(), c.clientID);
         EXPECT_EQ(static_cast<std::uint32_t>(m.type()), c.type);
         EXPECT_EQ(m.length(), 0);
-        EXPECT_EQ(packed(m), c.bytes);
+        EXPECT_EQ(packedAlone(m), c.bytes);
     }
 }
 
@@ -171,7 +172,7 @@ TEST(Unpack, AFailingMessageIsReportedBeforeAnyContentByte)
         const std::string before = allContents(m);
         const std::string bytes = record(42, 77, c.length, body);
 
-        EXPECT_EQ(consoleOfFatal([&] { CSocket::unpack(bytes.data(), 272, m); }), reported(unpackFailure));
+        EXPECT_EQ(consoleOfFatal([&] { CSocket::unpack(bytes.data(), 272, m); }), reported(invariantFailure("unpack")));
         EXPECT_EQ(m.clientID(), 42);
         EXPECT_EQ(static_cast<std::int32_t>(m.type()), 77);
         EXPECT_EQ(m.length(), c.length);

@@ -1,75 +1,25 @@
-// Helpers for the socket tests: wire records written out byte by byte, and a loopback connection
-// whose accepted end belongs to a CSocket while the test plays the peer on the other end.
+// Helpers for the socket tests: a message with another length, the record of done, and a loopback
+// connection whose accepted end belongs to a CSocket while the test plays the peer on the other end.
 #ifndef TESTS_SOCKET_SOCKETTESTSUPPORT_H
 #define TESTS_SOCKET_SOCKETTESTSUPPORT_H
 
 #include "CSocket.h"
 #include "Loopback.h"
 #include "messageTestSupport.h"
+#include "records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
-// Bytes written as in a hex dump: hex("01 00 FF").
-inline std::string hex(const char* dump)
-{
-    std::string bytes;
-    char* end = nullptr;
-    for (const char* p = dump; *p != '\0'; p = end) {
-        const unsigned long value = std::strtoul(p, &end, 16);
-        if (end == p)
-            break;
-        bytes.push_back(static_cast<char>(value));
-    }
-    return bytes;
-}
-
-// A 32-bit value least significant byte first.
-inline std::string le32(std::uint32_t v)
-{
-    return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF), static_cast<char>((v >> 16) & 0xFF),
-            static_cast<char>((v >> 24) & 0xFF)};
-}
-
-// A record as the peer writes it: the header's three fields and whatever body bytes follow.
-inline std::string record(std::int32_t clientID, std::uint32_t type, std::int32_t length, const std::string& body = "")
-{
-    return le32(static_cast<std::uint32_t>(clientID)) + le32(type) + le32(static_cast<std::uint32_t>(length)) + body;
-}
-
-// The request for one file, made as the client makes it: the name followed by a zero byte that
-// is not part of the message.
-inline msgBlock request(const char* name)
-{
-    msgBlock m = msgBlock::buildMsg(0, send_file, 0, nullptr);
-    msgBlock::stringToMsgBlock(m, name);
-    return m;
-}
-
-// 256 content bytes that differ from their neighbours and from the '@' fill.
-inline std::string pattern(std::size_t size)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i < size; ++i)
-        bytes.push_back(static_cast<char>((i * 7 + 1) % 251));
-    return bytes;
-}
+// The record of done as the client sends it.
+inline const std::string doneRecord = record(0, done, 0);
 
 inline msgBlock withLength(msgBlock m, std::int32_t length)
 {
     m.setLength(length);
     return m;
-}
-
-// What showMsg puts on the console for m under title.
-inline std::string display(const msgBlock& m, const char* title)
-{
-    ConsoleCapture console;
-    m.showMsg(title);
-    return console.text();
 }
 
 // A connected loopback pair on 127.0.0.1: sock holds the listener's accepted end; the test is the

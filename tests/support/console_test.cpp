@@ -1,4 +1,5 @@
-// The console writer, trace lines and error reports.
+// The console writer, trace lines and error reports. The console lock is the program's
+// (fileclient_test's CONSOLE_LOCK).
 #include "ConsoleCapture.h"
 #include "Win32Utils.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 class Console : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Win32Utils::initConsoleLock(); }
-    static void TearDownTestSuite() { Win32Utils::deleteConsoleLock(); }
     ConsoleCapture console;
 };
 
@@ -84,7 +83,6 @@ TEST_F(Console, errorOutWithTheFlagSetFlushesTheWholeReportThenThrowsOneStaticTe
 
 TEST(ConsoleThreads, textsOfTwoThreadsReachStandardOutputWhole)
 {
-    Win32Utils::initConsoleLock();
     const std::string a = "\n<" + std::string(3000, 'a') + ">";
     const std::string b = "\n<" + std::string(3000, 'b') + ">";
     const int rounds = 200;
@@ -100,7 +98,6 @@ TEST(ConsoleThreads, textsOfTwoThreadsReachStandardOutputWhole)
         second.join();
     }
     const std::string out = ::testing::internal::GetCapturedStdout();
-    Win32Utils::deleteConsoleLock();
 
     ASSERT_EQ(out.size(), rounds * (a.size() + b.size()));
     int seenA = 0;

@@ -3,6 +3,7 @@
 #include "ConsoleCapture.h"
 #include "msgBlock.h"
 #include "mtqueue.h"
+#include "otherThread.h"
 
 #include <gtest/gtest.h>
 
@@ -43,14 +44,6 @@ struct mtqueueTestAccess {
 namespace {
 
 using access = mtqueueTestAccess;
-
-class ConsoleLockEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override { Win32Utils::initConsoleLock(); }
-    void TearDown() override { Win32Utils::deleteConsoleLock(); }
-};
-
-::testing::Environment* const consoleLock = ::testing::AddGlobalTestEnvironment(new ConsoleLockEnvironment);
 
 // Counts live instances. It has no copy constructor, so a queue that used one would not compile.
 struct Counted {
@@ -149,16 +142,9 @@ TEST(Mtqueue, deQOnEmptyReportsThrowsAndLeavesTheQueueUsable)
     EXPECT_EQ(value, 42);
     EXPECT_EQ(q.size(), 0);
 
-    // The mutex is free: another thread takes it at once and puts a value.
-    DWORD probe = WAIT_FAILED;
-    std::thread other([&] {
-        probe = WaitForSingleObject(access::mutex(q), 0);
-        if (probe == WAIT_OBJECT_0)
-            ReleaseMutex(access::mutex(q));
-        q.enQ(5);
-    });
-    other.join();
-    EXPECT_EQ(probe, WAIT_OBJECT_0);
+    // The mutex is free: another thread takes it at once, and puts a value.
+    EXPECT_EQ(takeFromAnotherThread(access::mutex(q)), WAIT_OBJECT_0);
+    std::thread([&q] { q.enQ(5); }).join();
     q.deQ(value);
     EXPECT_EQ(value, 5);
 }

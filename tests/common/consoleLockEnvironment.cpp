@@ -1,4 +1,5 @@
-// The console lock for every test of the program: the operations under test print through it.
+// The console lock for every test of a program made with fileclient_test's CONSOLE_LOCK, since the
+// operations under test print through it: initialised before the first test, deleted after the last.
 #include "Win32Utils.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Test helper: a connected TCP pair on 127.0.0.1 through an ephemeral port, made with the
 // platform's own socket calls in one thread. Winsock must have been started. Both ends are closed
 // when the pair goes out of scope.
-#ifndef TESTS_PLATFORM_LOOPBACK_H
-#define TESTS_PLATFORM_LOOPBACK_H
+#ifndef TESTS_COMMON_LOOPBACK_H
+#define TESTS_COMMON_LOOPBACK_H
 
 #include "platform.h"
 

@@ -1,4 +1,5 @@
-// Winsock for every test of the program: started before the first test, cleaned up after the last.
+// Winsock for every test of a program made with fileclient_test's SOCKETS: started before the first
+// test, cleaned up after the last.
 #include "Win32Utils.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-// Helpers for the message tests: reach the guard byte, which no operation writes, and run an
-// operation that must report a fatal failure through errorOut.
-#ifndef TESTS_MESSAGE_MESSAGETESTSUPPORT_H
-#define TESTS_MESSAGE_MESSAGETESTSUPPORT_H
+// Test helpers for messages: build one with given contents, reach the guard byte, which no
+// operation writes, and run an operation that must report a fatal failure through errorOut.
+#ifndef TESTS_COMMON_MESSAGETESTSUPPORT_H
+#define TESTS_COMMON_MESSAGETESTSUPPORT_H
 
 #include "ConsoleCapture.h"
 #include "msgBlock.h"

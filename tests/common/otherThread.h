@@ -1,6 +1,6 @@
 // Test helper: what another thread sees of a mutex.
-#ifndef TESTS_PLATFORM_OTHERTHREAD_H
-#define TESTS_PLATFORM_OTHERTHREAD_H
+#ifndef TESTS_COMMON_OTHERTHREAD_H
+#define TESTS_COMMON_OTHERTHREAD_H
 
 #include "platform.h"
 
