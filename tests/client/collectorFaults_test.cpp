@@ -27,7 +27,7 @@ struct FaultyRun {
 
 using CollectorFaults = CollectorTest;
 
-TEST_F(CollectorFaults, writesThatFailOrFallShort)
+TEST_F(CollectorFaults, WritesThatFailOrFallShort)
 {
     const std::vector<FaultyRun> runs = {
         {"a failed write closes the file with what it holds and drops the rest of its answer",
@@ -69,7 +69,7 @@ TEST_F(CollectorFaults, writesThatFailOrFallShort)
 
 // Files past 2 GiB and 4 GiB, with writes that are skipped but report that many bytes: the totals
 // of the wrote and the incomplete line are the true sums.
-TEST_F(CollectorFaults, totalsPastTwoAndFourGiBAreExact)
+TEST_F(CollectorFaults, TotalsPastTwoAndFourGiBAreExact)
 {
     const std::uint32_t most = 0xFFFFFFFFu;  // the most bytes one write can report
     const struct {
@@ -106,7 +106,7 @@ TEST_F(CollectorFaults, totalsPastTwoAndFourGiBAreExact)
     }
 }
 
-TEST_F(CollectorFaults, anEmptyQueueIsPolledEvery50ms)
+TEST_F(CollectorFaults, AnEmptyQueueIsPolledEvery50ms)
 {
     fault::Guard guard;
     fault::skipSleeps();
@@ -124,7 +124,7 @@ TEST_F(CollectorFaults, anEmptyQueueIsPolledEvery50ms)
 
 using CollectorFaultsDeathTest = CollectorTest;
 
-TEST_F(CollectorFaultsDeathTest, threadThatCannotStartLeavesNothingToDrain)
+TEST_F(CollectorFaultsDeathTest, ThreadThatCannotStartLeavesNothingToDrain)
 {
     EXPECT_EXIT(
         {
@@ -136,7 +136,7 @@ TEST_F(CollectorFaultsDeathTest, threadThatCannotStartLeavesNothingToDrain)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(CollectorFaultsDeathTest, exitWhilePollingAnEmptyQueue)
+TEST_F(CollectorFaultsDeathTest, ExitWhilePollingAnEmptyQueue)
 {
     EXPECT_EXIT(
         {
@@ -153,7 +153,7 @@ TEST_F(CollectorFaultsDeathTest, exitWhilePollingAnEmptyQueue)
 
 // The queue's allocation failure while the collector takes messages as fast as they come: enQ's
 // thread keeps msgQ's mutex, so there is no drain; the process still ends with enQ's status.
-TEST_F(CollectorFaultsDeathTest, allocationFailureEndsAtOnceWhileTheCollectorRuns)
+TEST_F(CollectorFaultsDeathTest, AllocationFailureEndsAtOnceWhileTheCollectorRuns)
 {
     EXPECT_EXIT(
         {

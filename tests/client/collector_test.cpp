@@ -35,7 +35,7 @@ struct Sequence {
 
 using CollectorSequences = CollectorTest;
 
-TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
+TEST_F(CollectorSequences, StoreWhatTheAnswersCarryAndEndOnDone)
 {
     const std::vector<Sequence> sequences = {
         {"one answer, stored byte for byte",
@@ -127,7 +127,7 @@ TEST_F(CollectorSequences, storeWhatTheAnswersCarryAndEndOnDone)
     }
 }
 
-TEST_F(CollectorSequences, refusedNamesCreateNothingAnywhere)
+TEST_F(CollectorSequences, RefusedNamesCreateNothingAnywhere)
 {
     const std::vector<std::string> names = {
         "", ".", "..", "...", "a\\b", "a/b", "..\\up", "../up", "\\root", "/root", "c:x", "C:\\x", "x:",
@@ -152,7 +152,7 @@ TEST_F(CollectorSequences, refusedNamesCreateNothingAnywhere)
 }
 
 // .\cData\ and the name make a path of fewer than MAX_PATH (260) characters up to 251 bytes.
-TEST_F(CollectorSequences, namesAreStoredUpTo251Bytes)
+TEST_F(CollectorSequences, NamesAreStoredUpTo251Bytes)
 {
     for (std::size_t length = 0; length <= 256; ++length) {
         SCOPED_TRACE("a name of " + std::to_string(length) + " bytes");
@@ -174,7 +174,7 @@ TEST_F(CollectorSequences, namesAreStoredUpTo251Bytes)
     }
 }
 
-TEST_F(CollectorSequences, namesLikeRefusedOnesAreStored)
+TEST_F(CollectorSequences, NamesLikeRefusedOnesAreStored)
 {
     const std::vector<std::string> names = {
         "CONSOLE", "COM10", "LPT", "xNUL", "NUL_", "con-1", "aux1", ".profile", "a..b", "a b", "$x", "CSocket.h",
@@ -194,7 +194,7 @@ TEST_F(CollectorSequences, namesLikeRefusedOnesAreStored)
     }
 }
 
-TEST_F(CollectorSequences, withoutCDataEveryAnswerIsRefusedAndDoneStillEnds)
+TEST_F(CollectorSequences, WithoutCDataEveryAnswerIsRefusedAndDoneStillEnds)
 {
     freshFolder(false);
     feed({sendFile("a"), fileData("x"), bare(end_file), sendFile("b"), bare(end_file), bare(done)});
@@ -209,7 +209,7 @@ TEST_F(CollectorSequences, withoutCDataEveryAnswerIsRefusedAndDoneStillEnds)
 }
 
 // The collector thread as main runs it: started first, fed while it polls, waited on and closed.
-TEST_F(CollectorSequences, threadTakesMessagesQueuedWhileItPolls)
+TEST_F(CollectorSequences, ThreadTakesMessagesQueuedWhileItPolls)
 {
     ConsoleCapture console;
     HANDLE collector = startCollector();
@@ -237,7 +237,7 @@ void waitUntilTaken()
         std::this_thread::yield();
 }
 
-TEST_F(CollectorExitDeathTest, exitStoresEverythingAlreadyQueued)
+TEST_F(CollectorExitDeathTest, ExitStoresEverythingAlreadyQueued)
 {
     EXPECT_EXIT(
         {
@@ -251,7 +251,7 @@ TEST_F(CollectorExitDeathTest, exitStoresEverythingAlreadyQueued)
     EXPECT_EQ(stored("b"), "xy");
 }
 
-TEST_F(CollectorExitDeathTest, exitInsideAFileClosesItIncomplete)
+TEST_F(CollectorExitDeathTest, ExitInsideAFileClosesItIncomplete)
 {
     EXPECT_EXIT(
         {
@@ -266,7 +266,7 @@ TEST_F(CollectorExitDeathTest, exitInsideAFileClosesItIncomplete)
     EXPECT_TRUE(isClosed("a"));
 }
 
-TEST_F(CollectorExitDeathTest, exitWhilePollingAnEmptyQueueEndsAtOnce)
+TEST_F(CollectorExitDeathTest, ExitWhilePollingAnEmptyQueueEndsAtOnce)
 {
     EXPECT_EXIT(
         {
@@ -299,7 +299,7 @@ int mainEndingInItsCatchAll()
     }
 }
 
-TEST_F(CollectorExitDeathTest, mainsReturnAfterItsCatchAllStoresFirst)
+TEST_F(CollectorExitDeathTest, MainsReturnAfterItsCatchAllStoresFirst)
 {
     EXPECT_EXIT(
         {

@@ -20,7 +20,7 @@ using namespace consoleTexts;
 
 using ExitStatus = InProcessRun;
 
-TEST_F(ExitStatus, isSixWhenAWriteFailsOrASendGivesUpAndZeroOtherwise)
+TEST_F(ExitStatus, IsSixWhenAWriteFailsOrASendGivesUpAndZeroOtherwise)
 {
     const struct {
         const char* title;

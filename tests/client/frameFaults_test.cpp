@@ -11,7 +11,7 @@ namespace {
 
 using namespace consoleTexts;
 
-TEST(Frame, winsockThatCannotStartEndsInTheCatchAllWithoutCleanUp)
+TEST(Frame, WinsockThatCannotStartEndsInTheCatchAllWithoutCleanUp)
 {
     // Without an argument too: the argument check comes after Winsock's start.
     char program[] = "fileclient";

@@ -40,7 +40,7 @@ bool waitWithinTheMark(Condition done)
 
 using HighWater = InProcessRun;
 
-TEST_F(HighWater, theReceiveLoopWaitsAtTheMarkUntilTheCollectorDrains)
+TEST_F(HighWater, TheReceiveLoopWaitsAtTheMarkUntilTheCollectorDrains)
 {
     fault::Guard guard;
     fault::hold(Fn::WriteFile);

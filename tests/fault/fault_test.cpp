@@ -58,7 +58,7 @@ struct FailCase {
     std::function<void(Faults&)> check;  // makes the failing call first, then shows its effect
 };
 
-TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
+TEST_F(Faults, EachFunctionFailsThePlatformsWayAndReachesNothing)
 {
     const FailCase cases[] = {
         {Fn::WSAStartup, "WSAStartup",
@@ -291,7 +291,7 @@ TEST_F(Faults, eachFunctionFailsThePlatformsWayAndReachesNothing)
     }
 }
 
-TEST_F(Faults, aPlannedCallFailsAndTheCallsAroundItPass)
+TEST_F(Faults, APlannedCallFailsAndTheCallsAroundItPass)
 {
     fault::fail(Fn::CreateMutexA, 2);
     HANDLE first = CreateMutexA(nullptr, FALSE, nullptr);
@@ -305,7 +305,7 @@ TEST_F(Faults, aPlannedCallFailsAndTheCallsAroundItPass)
     CloseHandle(third);
 }
 
-TEST_F(Faults, aRunOfCallsFailsFromItsFirstCallOn)
+TEST_F(Faults, ARunOfCallsFailsFromItsFirstCallOn)
 {
     fault::fail(Fn::socket, 2, fault::forever);
     SOCKET first = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -324,7 +324,7 @@ TEST_F(Faults, aRunOfCallsFailsFromItsFirstCallOn)
 }
 
 // The loop of a sender that retries: the records show what each call was offered.
-TEST_F(Faults, aLimitedSendMovesFewerBytesAndRetriesAreRecorded)
+TEST_F(Faults, ALimitedSendMovesFewerBytesAndRetriesAreRecorded)
 {
     Loopback pair;
     ASSERT_TRUE(pair.open());
@@ -363,7 +363,7 @@ TEST_F(Faults, aLimitedSendMovesFewerBytesAndRetriesAreRecorded)
     EXPECT_EQ(fault::calls(Fn::recv), 0u) << "the bypassed peer is not counted";
 }
 
-TEST_F(Faults, aLimitedRecvTakesFewerBytesAndLeavesTheRest)
+TEST_F(Faults, ALimitedRecvTakesFewerBytesAndLeavesTheRest)
 {
     Loopback pair;
     ASSERT_TRUE(pair.open());
@@ -384,7 +384,7 @@ TEST_F(Faults, aLimitedRecvTakesFewerBytesAndLeavesTheRest)
     EXPECT_EQ(received[0].result, 4);
 }
 
-TEST_F(Faults, aLimitedWriteFileWritesFewerBytesAndASkippedOneNoneAndBothReportWhatTheyWereTold)
+TEST_F(Faults, ALimitedWriteFileWritesFewerBytesAndASkippedOneNoneAndBothReportWhatTheyWereTold)
 {
     const struct {
         const char* title;
@@ -418,7 +418,7 @@ TEST_F(Faults, aLimitedWriteFileWritesFewerBytesAndASkippedOneNoneAndBothReportW
     }
 }
 
-TEST_F(Faults, callsOfAllThreadsAreNumberedInOneSequence)
+TEST_F(Faults, CallsOfAllThreadsAreNumberedInOneSequence)
 {
     constexpr int threads = 4;
     constexpr int each = 50;
@@ -442,7 +442,7 @@ TEST_F(Faults, callsOfAllThreadsAreNumberedInOneSequence)
     EXPECT_EQ(fault::calls(Fn::CloseHandle), static_cast<unsigned long>(threads * each - 1));
 }
 
-TEST_F(Faults, aHeldFunctionKeepsItsCallsUntilReleased)
+TEST_F(Faults, AHeldFunctionKeepsItsCallsUntilReleased)
 {
     struct {
         const char* name;
@@ -475,7 +475,7 @@ TEST_F(Faults, aHeldFunctionKeepsItsCallsUntilReleased)
     }
 }
 
-TEST_F(Faults, sleepsAreRecordedAndCanBeSkipped)
+TEST_F(Faults, SleepsAreRecordedAndCanBeSkipped)
 {
     fault::skipSleeps();
     Sleep(60000);  // would hold the test for a minute if it were real
@@ -484,7 +484,7 @@ TEST_F(Faults, sleepsAreRecordedAndCanBeSkipped)
     EXPECT_EQ(fault::calls(Fn::Sleep), 2u);
 }
 
-TEST_F(Faults, resetAndBypassLeaveCallsUntouched)
+TEST_F(Faults, ResetAndBypassLeaveCallsUntouched)
 {
     fault::fail(Fn::CreateMutexA, 1);
     std::thread([] {
@@ -505,7 +505,7 @@ TEST_F(Faults, resetAndBypassLeaveCallsUntouched)
     CloseHandle(mutex);
 }
 
-TEST_F(Faults, aPlanMadeInADeathTestsStatementReachesTheDyingProcess)
+TEST_F(Faults, APlanMadeInADeathTestsStatementReachesTheDyingProcess)
 {
     EXPECT_EXIT(
         {
@@ -516,7 +516,7 @@ TEST_F(Faults, aPlanMadeInADeathTestsStatementReachesTheDyingProcess)
         ::testing::ExitedWithCode(1), "");
 }
 
-TEST_F(Faults, plansThatCannotBeKeptAreRefused)
+TEST_F(Faults, PlansThatCannotBeKeptAreRefused)
 {
     EXPECT_THROW(fault::fail(Fn::Sleep, 1), std::invalid_argument);
     EXPECT_THROW(fault::fail(Fn::send, 0), std::invalid_argument);

@@ -11,7 +11,7 @@
 
 namespace {
 
-TEST(Errors, eachThreadHasItsOwnLastError)
+TEST(Errors, EachThreadHasItsOwnLastError)
 {
     // The two threads hand over with atomics alone, so no other platform call touches the codes.
     std::atomic<bool> set{false};
@@ -37,7 +37,7 @@ TEST(Errors, eachThreadHasItsOwnLastError)
     EXPECT_EQ(mine, 111u);
 }
 
-TEST(Errors, formatMessageHandsOutTheSystemsTextForLocalFreeToFree)
+TEST(Errors, FormatMessageHandsOutTheSystemsTextForLocalFreeToFree)
 {
 #ifdef _WIN32
     const DWORD code = 5;  // ERROR_ACCESS_DENIED

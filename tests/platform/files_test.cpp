@@ -41,7 +41,7 @@ protected:
     fs::path folder;
 };
 
-TEST_F(Files, createAlwaysTakesBackslashAndTruncatesAnExistingFile)
+TEST_F(Files, CreateAlwaysTakesBackslashAndTruncatesAnExistingFile)
 {
     const std::string name = windowsName("stored.txt");
     HANDLE file = open(name, GENERIC_WRITE, CREATE_ALWAYS);
@@ -57,7 +57,7 @@ TEST_F(Files, createAlwaysTakesBackslashAndTruncatesAnExistingFile)
     EXPECT_EQ(readFile(folder / "stored.txt"), "short");
 }
 
-TEST_F(Files, writeFileReportsEveryByteItWrote)
+TEST_F(Files, WriteFileReportsEveryByteItWrote)
 {
     const std::string name = windowsName("large.bin");
     std::string bytes(1 << 20, '\0');
@@ -71,7 +71,7 @@ TEST_F(Files, writeFileReportsEveryByteItWrote)
     EXPECT_EQ(readFile(folder / "large.bin"), bytes);
 }
 
-TEST_F(Files, shareModeZeroRefusesEveryOtherOpenerWhileTheFileIsOpen)
+TEST_F(Files, ShareModeZeroRefusesEveryOtherOpenerWhileTheFileIsOpen)
 {
     const std::string name = windowsName("exclusive.txt");
     HANDLE file = open(name, GENERIC_WRITE, CREATE_ALWAYS);

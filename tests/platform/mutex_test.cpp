@@ -16,7 +16,7 @@ BOOL releaseFromAnotherThread(HANDLE mutex)
     return result;
 }
 
-TEST(Mutex, itsOwnerTakesItAgainAndOthersWaitUntilItIsReleasedAsOftenAsTaken)
+TEST(Mutex, ItsOwnerTakesItAgainAndOthersWaitUntilItIsReleasedAsOftenAsTaken)
 {
     HANDLE mutex = CreateMutexA(nullptr, TRUE, nullptr);  // taken once, by creation
     ASSERT_NE(mutex, nullptr);

@@ -14,7 +14,7 @@
 
 namespace {
 
-TEST(PosixLayer, aMessageBoxWritesItsCaptionAndTextToStandardError)
+TEST(PosixLayer, AMessageBoxWritesItsCaptionAndTextToStandardError)
 {
     ::testing::internal::CaptureStderr();
     const int result = MessageBoxA(nullptr, "the text", "the caption", MB_OK);
@@ -27,7 +27,7 @@ TEST(PosixLayer, aMessageBoxWritesItsCaptionAndTextToStandardError)
     EXPECT_LT(caption, text);
 }
 
-TEST(PosixLayer, formatMessageGivesTheCLibrarysTextOrNothing)
+TEST(PosixLayer, FormatMessageGivesTheCLibrarysTextOrNothing)
 {
     const DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     char* text = nullptr;
@@ -41,7 +41,7 @@ TEST(PosixLayer, formatMessageGivesTheCLibrarysTextOrNothing)
     EXPECT_EQ(text, &unset) << "no buffer for a code without text";
 }
 
-TEST(PosixLayer, createFileAOpensNothingButARegularFileAndNeverWaits)
+TEST(PosixLayer, CreateFileAOpensNothingButARegularFileAndNeverWaits)
 {
     namespace fs = std::filesystem;
     const fs::path folder = fs::temp_directory_path() / ("posix_layer_test_" + std::to_string(GetCurrentThreadId()));

@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Sockets, sendToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
+TEST(Sockets, SendToAPeerThatHasGoneFailsInsteadOfEndingTheProcess)
 {
 #ifdef SIGPIPE
     std::signal(SIGPIPE, SIG_DFL);  // only WSAStartup may keep the process alive
@@ -60,7 +60,7 @@ u_long bytesWaiting(SOCKET s)
     return waiting;
 }
 
-TEST(Sockets, selectAndFionreadSeeWhatAReceiveWouldFind)
+TEST(Sockets, SelectAndFionreadSeeWhatAReceiveWouldFind)
 {
     WSADATA data;
     ASSERT_EQ(WSAStartup(MAKEWORD(1, 1), &data), 0);

@@ -18,7 +18,7 @@ unsigned WINAPI run(void* argument)
     return 0;
 }
 
-TEST(Thread, itsHandleStaysValidAfterTheThreadHasEndedUntilItIsClosed)
+TEST(Thread, ItsHandleStaysValidAfterTheThreadHasEndedUntilItIsClosed)
 {
     Started started;
     unsigned id = 0;

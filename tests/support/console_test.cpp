@@ -17,7 +17,7 @@ protected:
     ConsoleCapture console;
 };
 
-TEST_F(Console, consoleOutWritesTheTextUpToItsNulAndFlushes)
+TEST_F(Console, ConsoleOutWritesTheTextUpToItsNulAndFlushes)
 {
     Win32Utils::consoleOut("one\ntwo");
     Win32Utils::consoleOut("");
@@ -32,7 +32,7 @@ struct TraceCase {
     const char* expected;
 };
 
-TEST_F(Console, traceComposesOneLine)
+TEST_F(Console, TraceComposesOneLine)
 {
     const TraceCase cases[] = {
         {"", 7, "", "\n  7"},
@@ -49,20 +49,20 @@ TEST_F(Console, traceComposesOneLine)
     }
 }
 
-TEST_F(Console, traceOfAText)
+TEST_F(Console, TraceOfAText)
 {
     Win32Utils::trace("[", "text", "]");
     EXPECT_EQ(console.text(), "\n  [text]");
 }
 
-TEST_F(Console, errorOutWithTheFlagClearPrintsAndReturns)
+TEST_F(Console, ErrorOutWithTheFlagClearPrintsAndReturns)
 {
     Win32Utils::errorOut("can't connect to server", false);
     Win32Utils::consoleOut("next");
     EXPECT_EQ(console.text(), "\n    can't connect to server" "next");
 }
 
-TEST_F(Console, errorOutWithTheFlagSetFlushesTheWholeReportThenThrowsOneStaticText)
+TEST_F(Console, ErrorOutWithTheFlagSetFlushesTheWholeReportThenThrowsOneStaticText)
 {
     const char* thrown[2] = {nullptr, nullptr};
     for (const char*& caught : thrown) {
@@ -81,7 +81,7 @@ TEST_F(Console, errorOutWithTheFlagSetFlushesTheWholeReportThenThrowsOneStaticTe
     EXPECT_EQ(thrown[0], thrown[1]);
 }
 
-TEST(ConsoleThreads, textsOfTwoThreadsReachStandardOutputWhole)
+TEST(ConsoleThreads, TextsOfTwoThreadsReachStandardOutputWhole)
 {
     const std::string a = "\n<" + std::string(3000, 'a') + ">";
     const std::string b = "\n<" + std::string(3000, 'b') + ">";

@@ -13,7 +13,7 @@ struct MakeStringCase {
     const char* expected;
 };
 
-TEST(MakeString, prefixThenDigits)
+TEST(MakeString, PrefixThenDigits)
 {
     const MakeStringCase cases[] = {
         {nullptr, 1234, "1234"},

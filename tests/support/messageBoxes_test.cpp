@@ -14,7 +14,7 @@ namespace {
     return std::string("[") + caption + "] thread ID = " + std::to_string(id) + "\n";
 }
 
-TEST(MessageBoxes, showThreadIdShowsTheCallingThreadsId)
+TEST(MessageBoxes, ShowThreadIdShowsTheCallingThreadsId)
 {
     DWORD mainId = GetCurrentThreadId();
     DWORD otherId = 0;
@@ -34,7 +34,7 @@ TEST(MessageBoxes, showThreadIdShowsTheCallingThreadsId)
 }
 
 #ifndef _WIN32
-TEST(MessageBoxes, showSystemErrorShowsTheSystemsDescription)
+TEST(MessageBoxes, ShowSystemErrorShowsTheSystemsDescription)
 {
     const DWORD permissionDenied = 13;  // the native layer's codes are errno values
     ::testing::internal::CaptureStderr();

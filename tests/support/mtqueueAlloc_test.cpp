@@ -22,7 +22,7 @@ struct Announced {
     }
 };
 
-TEST(MtqueueDeathTest, nodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
+TEST(MtqueueDeathTest, NodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
 {
     EXPECT_EXIT(
         {
@@ -41,7 +41,7 @@ TEST(MtqueueDeathTest, nodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
 }
 
 // Without its mutex the queue would run enQ and deQ unguarded: its constructor ends the process.
-TEST(MtqueueDeathTest, queueWhoseMutexCannotBeCreatedEndsTheProcessWithStatus1)
+TEST(MtqueueDeathTest, QueueWhoseMutexCannotBeCreatedEndsTheProcessWithStatus1)
 {
     EXPECT_EXIT(
         {

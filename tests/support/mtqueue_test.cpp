@@ -57,7 +57,7 @@ struct Counted {
 };
 int Counted::live = 0;
 
-TEST(Mtqueue, newQueueIsEmpty)
+TEST(Mtqueue, NewQueueIsEmpty)
 {
     mtqueue<int> q;
     EXPECT_EQ(q.size(), 0);
@@ -65,7 +65,7 @@ TEST(Mtqueue, newQueueIsEmpty)
     EXPECT_EQ(access::oldest(q), nullptr);
 }
 
-TEST(Mtqueue, oneValueInAndOutLeavesBothEndsNull)
+TEST(Mtqueue, OneValueInAndOutLeavesBothEndsNull)
 {
     mtqueue<int> q;
     int taken = 0;
@@ -84,7 +84,7 @@ TEST(Mtqueue, oneValueInAndOutLeavesBothEndsNull)
     }
 }
 
-TEST(Mtqueue, keepsItsOwnCopiesInOrder)
+TEST(Mtqueue, KeepsItsOwnCopiesInOrder)
 {
     mtqueue<std::string> q;
     std::string value;
@@ -104,7 +104,7 @@ TEST(Mtqueue, keepsItsOwnCopiesInOrder)
 
 // One thread puts while another takes; the taker sees every value once, in order, and every count
 // it reads is a count the queue has had.
-TEST(Mtqueue, orderHoldsAcrossTwoThreadsRunningAtOnce)
+TEST(Mtqueue, OrderHoldsAcrossTwoThreadsRunningAtOnce)
 {
     constexpr int count = 20000;
     mtqueue<int> q;
@@ -130,7 +130,7 @@ TEST(Mtqueue, orderHoldsAcrossTwoThreadsRunningAtOnce)
     EXPECT_EQ(q.size(), 0);
 }
 
-TEST(Mtqueue, deQOnEmptyReportsThrowsAndLeavesTheQueueUsable)
+TEST(Mtqueue, DeQOnEmptyReportsThrowsAndLeavesTheQueueUsable)
 {
     mtqueue<int> q;
     int value = 42;
@@ -149,7 +149,7 @@ TEST(Mtqueue, deQOnEmptyReportsThrowsAndLeavesTheQueueUsable)
     EXPECT_EQ(value, 5);
 }
 
-TEST(Mtqueue, takenMsgBlockChangesOnlyWhatAssignmentCopies)
+TEST(Mtqueue, TakenMsgBlockChangesOnlyWhatAssignmentCopies)
 {
     mtqueue<msgBlock> q;
     q.enQ(msgBlock::buildMsg(3, file_data, 3, "abc"));
@@ -169,7 +169,7 @@ TEST(Mtqueue, takenMsgBlockChangesOnlyWhatAssignmentCopies)
 }
 
 // AddressSanitizer's leak check sees the nodes themselves; the count sees their values.
-TEST(Mtqueue, destroyingAQueueFreesWhatItHoldsAndClosesItsMutex)
+TEST(Mtqueue, DestroyingAQueueFreesWhatItHoldsAndClosesItsMutex)
 {
     HANDLE mutex = nullptr;
     {
