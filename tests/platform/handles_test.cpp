@@ -32,7 +32,7 @@ unsigned WINAPI returnAtOnce(void* /*unused*/)
     return 0;
 }
 
-TEST(Handles, aClosedHandleNamesNoObjectInAnyThreadAlsoOnceANewObjectTakesItsPlace)
+TEST(Handles, AClosedHandleNamesNoObjectInAnyThreadAlsoOnceANewObjectTakesItsPlace)
 {
     HANDLE closed = CreateMutexA(nullptr, FALSE, nullptr);
     ASSERT_NE(closed, nullptr);
@@ -48,7 +48,7 @@ TEST(Handles, aClosedHandleNamesNoObjectInAnyThreadAlsoOnceANewObjectTakesItsPla
     EXPECT_TRUE(CloseHandle(next));
 }
 
-TEST(Handles, aValueThatWasNeverAHandleNamesNoObject)
+TEST(Handles, AValueThatWasNeverAHandleNamesNoObject)
 {
     int local = 0;
     for (HANDLE never : {static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(1),
@@ -69,7 +69,7 @@ TEST(Handles, aValueThatWasNeverAHandleNamesNoObject)
     EXPECT_TRUE(CloseHandle(live));
 }
 
-TEST(Handles, aCallOnAHandleOfAnotherKindFails)
+TEST(Handles, ACallOnAHandleOfAnotherKindFails)
 {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("handles_test_" + std::to_string(GetCurrentThreadId()))).string();
@@ -102,7 +102,7 @@ TEST(Handles, aCallOnAHandleOfAnotherKindFails)
 
 // Another thread takes and releases the mutex over and over while this one closes its handle: each
 // of its calls works or fails cleanly, and every call that starts after the close fails.
-TEST(Handles, aHandleClosedWhileAnotherThreadUsesItFailsThereFromTheCloseOn)
+TEST(Handles, AHandleClosedWhileAnotherThreadUsesItFailsThereFromTheCloseOn)
 {
     for (int round = 0; round < 50; ++round) {
         HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
