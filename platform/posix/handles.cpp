@@ -42,9 +42,12 @@ std::uint32_t nextFree[slotCount];  // index + 1 of the next free slot after eac
 std::uint32_t firstFree = 0;        // index + 1 of the free slot to use next, 0 for none; under tableLock()
 std::uint32_t everUsed = 0;         // slots [0, everUsed) have been reserved before; under tableLock()
 
+// Made in static storage, not on the heap: a Win32 call fails by its result, never by throwing
+// bad_alloc. Never destroyed: handles outlive static destruction.
 std::mutex& tableLock()
 {
-    static std::mutex* lock = new std::mutex;  // never destroyed: handles outlive static destruction
+    alignas(std::mutex) static unsigned char room[sizeof(std::mutex)];
+    static std::mutex* const lock = new (room) std::mutex;
     return *lock;
 }
 

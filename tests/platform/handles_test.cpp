@@ -1,6 +1,7 @@
 // Our layer's handles: a closed handle, or any value that was never a handle, names no object in
 // any thread, also once a new object has taken the closed one's place; a call on a handle of
-// another kind fails.
+// another kind fails; and handles are made without operator new.
+#include "fault.h"
 #include "platform.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -135,6 +137,20 @@ TEST(Handles, AHandleClosedWhileAnotherThreadUsesItFailsThereFromTheCloseOn)
         EXPECT_FALSE(workedAfterClose) << "round " << round;
         EXPECT_EQ(failure, WAIT_FAILED) << "round " << round;
     }
+}
+
+// A Win32 call fails by its result, never by throwing bad_alloc: the first handle of a process,
+// which sets the table up, takes no memory from operator new either.
+TEST(HandlesDeathTest, TheFirstHandleOfAProcessTakesNoMemoryFromOperatorNew)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a new process, whose table is not set up yet
+    EXPECT_EXIT(
+        {
+            fault::fail(fault::Fn::newThrowing, 1, fault::forever);
+            HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+            std::_Exit(mutex != nullptr && CloseHandle(mutex) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
