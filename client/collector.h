@@ -9,9 +9,9 @@
 //   while the collector runs, through exit(1) from a receive that gives up or finds the connection
 //   closed, or through main's return (after its catch-all too), the collector first stores every
 //   message already queued (an open file whose end_file never came is closed and reported
-//   incomplete) and ends, and only then is msgQ destroyed. Through exit(1) from an enQ that cannot
-//   allocate, whose thread keeps msgQ's mutex, the process ends at once with status 1, and msgQ is
-//   not destroyed under the collector.
+//   incomplete) and ends, and only then is msgQ destroyed. Through exit(1) from msgQ itself (an enQ
+//   that cannot allocate, an enQ or deQ that cannot release the mutex), whose thread keeps msgQ's
+//   mutex, the process ends at once with status 1, and msgQ is not destroyed under the collector.
 #ifndef CLIENT_COLLECTOR_H
 #define CLIENT_COLLECTOR_H
 

@@ -85,8 +85,8 @@ void drainCollector()
     std::unique_lock<std::mutex> lock(run.lock);
     if (!run.running)
         return;
-    if (mtqueue<msgBlock>::endingInEnQ())
-        std::_Exit(1);  // enQ's status; its text is out, and every console text is flushed
+    if (mtqueue<msgBlock>::endingInQueue())
+        std::_Exit(1);  // the queue's status; its text is out, and every console text is flushed
     run.ending.store(true);
     run.changed.wait(lock, [&run] { return !run.running; });
 }

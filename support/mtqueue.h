@@ -17,9 +17,12 @@
 // - A queue whose mutex cannot be created ends the process the same way, with its own text, from
 //   its constructor: without the mutex it could not keep any of these promises. For msgQ that is
 //   before main, while the console lock does not exist yet.
+// - So does an enQ or deQ whose wait for the mutex fails (it would change the list unguarded), or
+//   that cannot release the mutex (every other thread would wait for it for good), each with its
+//   own text.
 // - The destructor frees every node still queued and closes the mutex; no thread may use the queue
 //   from then on. A queue is never copied or assigned.
-// The results of the waits, the releases and CloseHandle are not tested.
+// The results of the destructor's wait and release and of CloseHandle are not tested.
 #ifndef SUPPORT_MTQUEUE_H
 #define SUPPORT_MTQUEUE_H
 
@@ -44,10 +47,10 @@ public:
     void deQ(T& value);
     std::int32_t size() const { return m_count.load(); }
 
-    // True once an enQ of some mtqueue<T> could not allocate: the process is then ending inside that
-    // enQ, whose thread keeps the queue's mutex for good. Exit-time code asks it so that it never
-    // waits for a thread that may be waiting for that mutex.
-    static bool endingInEnQ() { return s_endingInEnQ.load(); }
+    // True once an mtqueue<T> has ended the process (a node that could not be allocated, a mutex
+    // that could not be taken or released): its thread may keep the queue's mutex for good.
+    // Exit-time code asks it so that it never waits for a thread that may be waiting for that mutex.
+    static bool endingInQueue() { return s_endingInQueue.load(); }
 
 private:
     friend struct mtqueueTestAccess;  // defined only by the tests, which look at the list itself
@@ -77,7 +80,13 @@ private:
     std::atomic<std::int32_t> m_count;
     HANDLE m_hMutex;
 
-    static inline std::atomic<bool> s_endingInEnQ{false};
+    // Writes text straight to standard output, flushes it and ends the process with status 1.
+    [[noreturn]] static void endProcess(const char* text);
+    // Take and release the mutex; a call that fails ends the process with the failure text.
+    void take(const char* failure);
+    void release(const char* failure);
+
+    static inline std::atomic<bool> s_endingInQueue{false};
 
     static_assert(std::atomic<std::int32_t>::is_always_lock_free, "size is one atomic 32-bit read");
 };
@@ -86,11 +95,31 @@ template <typename T>
 mtqueue<T>::mtqueue() : m_newest(nullptr), m_oldest(nullptr), m_count(0), m_hMutex(nullptr)
 {
     m_hMutex = CreateMutexA(nullptr, FALSE, nullptr);
-    if (m_hMutex == nullptr) {
-        std::cout << "\n  --- mutex create failure in mtqueue::mtqueue() ---\n";
-        std::cout.flush();
-        std::exit(1);
-    }
+    if (m_hMutex == nullptr)
+        endProcess("\n  --- mutex create failure in mtqueue::mtqueue() ---\n");
+}
+
+template <typename T>
+void mtqueue<T>::endProcess(const char* text)
+{
+    s_endingInQueue.store(true);
+    std::cout << text;
+    std::cout.flush();
+    std::exit(1);  // a mutex that this thread holds stays taken until the process has ended
+}
+
+template <typename T>
+void mtqueue<T>::take(const char* failure)
+{
+    if (WaitForSingleObject(m_hMutex, INFINITE) != WAIT_OBJECT_0)
+        endProcess(failure);
+}
+
+template <typename T>
+void mtqueue<T>::release(const char* failure)
+{
+    if (!ReleaseMutex(m_hMutex))
+        endProcess(failure);
 }
 
 template <typename T>
@@ -113,29 +142,26 @@ mtqueue<T>::~mtqueue()
 template <typename T>
 void mtqueue<T>::enQ(const T& value)
 {
-    WaitForSingleObject(m_hMutex, INFINITE);
+    take("\n  --- mutex wait failure in mtqueue::enQ(...) ---\n");
     node* added = ::new (std::nothrow) node(value, m_newest);
-    if (added == nullptr) {
-        s_endingInEnQ.store(true);
-        std::cout << "\n  --- memory alloc failure in mtqueue::enQ(...) ---\n";
-        std::cout.flush();
-        std::exit(1);  // the mutex stays taken: this thread owns it until the process has ended
-    }
+    if (added == nullptr)
+        endProcess("\n  --- memory alloc failure in mtqueue::enQ(...) ---\n");
     if (m_oldest == nullptr)
         m_oldest = added;
     else
         m_newest->newer() = added;
     m_newest = added;
     m_count.store(m_count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    ReleaseMutex(m_hMutex);
+    release("\n  --- mutex release failure in mtqueue::enQ(...) ---\n");
 }
 
 template <typename T>
 void mtqueue<T>::deQ(T& value)
 {
-    WaitForSingleObject(m_hMutex, INFINITE);
+    take("\n  --- mutex wait failure in mtqueue::deQ(...) ---\n");
+    const char* const releaseFailure = "\n  --- mutex release failure in mtqueue::deQ(...) ---\n";
     if (m_oldest == nullptr) {
-        ReleaseMutex(m_hMutex);  // before errorOut takes the console lock
+        release(releaseFailure);  // before errorOut takes the console lock
         Win32Utils::errorOut("\n  --- deQ on empty Q ---\n", true);
         return;
     }
@@ -151,7 +177,7 @@ void mtqueue<T>::deQ(T& value)
         m_oldest->older() = nullptr;
     }
     m_count.store(m_count.load(std::memory_order_relaxed) - 1, std::memory_order_release);
-    ReleaseMutex(m_hMutex);
+    release(releaseFailure);
 }
 
 #endif

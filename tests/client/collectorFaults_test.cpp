@@ -168,4 +168,19 @@ TEST_F(CollectorFaultsDeathTest, AllocationFailureEndsAtOnceWhileTheCollectorRun
         ::testing::ExitedWithCode(1), literally("\n  --- memory alloc failure in mtqueue::enQ(...) ---\n") + "$");
 }
 
+// The collector's deQ that cannot release msgQ's mutex ends the process from the collector's own
+// thread: the drain does not wait for that thread.
+TEST_F(CollectorFaultsDeathTest, ReleaseFailureInTheCollectorEndsAtOnce)
+{
+    EXPECT_EXIT(
+        {
+            routeConsoleToStderr();
+            msgQ.enQ(bare(generic));
+            fault::fail(Fn::ReleaseMutex, 1);
+            WaitForSingleObject(startCollector(), INFINITE);
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(1), literally("\n  --- mutex release failure in mtqueue::deQ(...) ---\n") + "$");
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The failures that end the process in mtqueue: a node that cannot be allocated (the text on
 // standard output, then exit with status 1, while the queue's mutex is still held; the queue's own
-// exit-time destruction on that thread goes through), and a mutex that cannot be created. Neither
-// text needs the console lock, which this program never initialises.
+// exit-time destruction on that thread goes through), and a mutex that cannot be created, taken or
+// released. No text needs the console lock, which this program never initialises.
 #include "ConsoleCapture.h"
 #include "fault.h"
 #include "mtqueue.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -51,6 +53,43 @@ TEST(MtqueueDeathTest, QueueWhoseMutexCannotBeCreatedEndsTheProcessWithStatus1)
             std::_Exit(3);
         },
         ::testing::ExitedWithCode(1), "^\n  --- mutex create failure in mtqueue::mtqueue\\(\\) ---\n$");
+}
+
+// A wait that fails would let the operation change the list unguarded; a mutex that cannot be
+// released would stay with this thread, and every other would wait for it for good.
+TEST(MtqueueDeathTest, MutexThatCannotBeTakenOrReleasedEndsTheProcessWithStatus1)
+{
+    const struct {
+        fault::Fn failing;
+        const char* text;
+        void (*operation)(mtqueue<int>&);
+    } cases[] = {
+        {fault::Fn::WaitForSingleObject, "wait failure in mtqueue::enQ", [](mtqueue<int>& q) { q.enQ(1); }},
+        {fault::Fn::ReleaseMutex, "release failure in mtqueue::enQ", [](mtqueue<int>& q) { q.enQ(1); }},
+        {fault::Fn::WaitForSingleObject, "wait failure in mtqueue::deQ",
+         [](mtqueue<int>& q) {
+             int taken = 0;
+             q.deQ(taken);
+         }},
+        {fault::Fn::ReleaseMutex, "release failure in mtqueue::deQ",
+         [](mtqueue<int>& q) {
+             int taken = 0;
+             q.deQ(taken);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(
+            {
+                routeConsoleToStderr();
+                static mtqueue<int> q;
+                q.enQ(0);
+                fault::fail(c.failing, 1);
+                c.operation(q);
+                std::_Exit(3);
+            },
+            ::testing::ExitedWithCode(1), std::string("^\n  --- mutex ") + c.text + "\\(\\.\\.\\.\\) ---\n$");
+    }
 }
 
 }  // namespace
