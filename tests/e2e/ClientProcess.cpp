@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <string>
 
 #if !defined(FILECLIENT_E2E_CLIENT_DEFAULT) || !defined(FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT)
 #error "FILECLIENT_E2E_CLIENT_DEFAULT and FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT name the clients run by default"
@@ -50,10 +51,12 @@ bool clientIsEmulated()
     return !environment("FILECLIENT_E2E_EMULATOR", "").empty();
 }
 
-std::string clientCommand(bool shortWait)
+std::string clientCommand(const ClientStart& start)
 {
+    if (!start.program.empty())
+        return shellWord(start.program);
     const std::string emulator = environment("FILECLIENT_E2E_EMULATOR", "");
-    const std::string client = shortWait
+    const std::string client = start.shortWait
                                    ? environment("FILECLIENT_E2E_SHORT_WAIT_CLIENT", FILECLIENT_E2E_SHORT_WAIT_CLIENT_DEFAULT)
                                    : environment("FILECLIENT_E2E_CLIENT", FILECLIENT_E2E_CLIENT_DEFAULT);
     return (emulator.empty() ? "" : shellWord(emulator) + " ") + shellWord(client);
@@ -62,10 +65,13 @@ std::string clientCommand(bool shortWait)
 ClientRun runClient(const fs::path& workFolder, const fs::path& outputFolder, const std::vector<std::string>& arguments,
                     const ClientStart& start)
 {
-    const std::string bound = environment("FILECLIENT_E2E_TIMEOUT", "60");
+    const std::string bound =
+        start.timeLimit > 0 ? std::to_string(start.timeLimit) : environment("FILECLIENT_E2E_TIMEOUT", "60");
     std::ostringstream command;
-    command << "cd " << shellWord(workFolder.string()) << " && timeout -k 5 " << shellWord(bound) << " "
-            << clientCommand(start.shortWait);
+    command << "cd " << shellWord(workFolder.string()) << " && env";
+    for (const std::string& setting : start.environment)
+        command << " " << shellWord(setting);
+    command << " timeout -k 5 " << shellWord(bound) << " " << clientCommand(start);
     for (const std::string& argument : arguments)
         command << " " << shellWord(argument);
     command << " <" << "/dev/null >"

@@ -37,7 +37,7 @@ void EndToEnd::TearDown()
         fs::remove_all(root, ignored);
         return;
     }
-    std::cerr << "kept " << root << "\nclient: " << clientCommand(lastStart.shortWait) << "\nstatus " << lastRun.status
+    std::cerr << "kept " << root << "\nclient: " << clientCommand(lastStart) << "\nstatus " << lastRun.status
               << "\n---- console\n" << lastRun.console << "\n---- standard error\n" << lastRun.errors << "\n";
 }
 
@@ -63,7 +63,7 @@ ClientRun EndToEnd::runClient(const std::vector<std::string>& arguments, const C
 {
     lastStart = start;
     lastRun = ::runClient(work, root, arguments, start);
-    EXPECT_NE(lastRun.status, -1) << "the client could not be started: " << clientCommand(start.shortWait);
+    EXPECT_NE(lastRun.status, -1) << "the client could not be started: " << clientCommand(start);
     EXPECT_NE(lastRun.status, 124) << "the client did not end by itself and was stopped";
     EXPECT_NE(lastRun.status, 137) << "the client did not end by itself and was killed";
     return lastRun;
