@@ -1,0 +1,62 @@
+// The client program with one planned platform failure, for the fault sweep: the real fileclient
+// (its entry point and main) linked with the fault injection, plus this file.
+//
+// FILECLIENT_FAULT names the failure as "<function> <n>": the n-th call of that wrapped function
+// (a name of fault::Fn, as in wrappedCalls.def) fails, counted from the start of the process.
+// Without it the run has no failure. Either way the retry pauses take no time, and as the process
+// ends the calls that it made of every wrapped function are written to standard error, one line
+// each: "fault calls: <function> <count>".
+#include "fault.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Named {
+    const char* name;
+    fault::Fn fn;
+};
+
+const Named wrapped[] = {
+#define FAULT_CALL(name, symbol, code) {#name, fault::Fn::name},
+#include "wrappedCalls.def"
+#undef FAULT_CALL
+};
+
+// Plans the failure before any global of the program is constructed, so that the calls made while
+// they are (msgQ's CreateMutexA) are counted and can fail too.
+struct PlannedFailure {
+    PlannedFailure()
+    {
+        fault::reset();
+        fault::skipSleeps();
+        const char* plan = std::getenv("FILECLIENT_FAULT");
+        if (plan == nullptr || *plan == '\0')
+            return;
+        char name[64] = "";
+        unsigned long nth = 0;
+        if (std::sscanf(plan, "%63s %lu", name, &nth) == 2 && nth > 0)
+            for (const Named& call : wrapped)
+                if (std::strcmp(call.name, name) == 0) {
+                    fault::fail(call.fn, nth);
+                    return;
+                }
+        std::fprintf(stderr, "FILECLIENT_FAULT: no such plan: %s\n", plan);
+        std::_Exit(125);
+    }
+};
+
+__attribute__((init_priority(101))) PlannedFailure plannedFailure;
+
+// Runs after every exit-time destructor and atexit handler (msgQ's among them), from the dynamic
+// linker's finalisers: the counts include the calls made while the process ends.
+__attribute__((destructor)) void reportCalls()
+{
+    for (const Named& call : wrapped)
+        std::fprintf(stderr, "fault calls: %s %lu\n", call.name, fault::calls(call.fn));
+}
+
+}  // namespace
