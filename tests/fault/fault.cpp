@@ -63,12 +63,14 @@ struct State {
     std::atomic<bool> planned[fnCount]{};  // fn has rules: its calls must look at them
     std::atomic<bool> held[fnCount]{};     // fn's calls wait for released; set and cleared under mutex
     std::atomic<bool> skipSleeps{false};
-    std::atomic<bool> keeping{false};  // kept is not empty
+    std::atomic<bool> keeping{false};     // kept is not empty
+    std::atomic<bool> journalling{false};  // calls go into journal
 
     std::mutex mutex;  // guards everything below
     RawVector<Rule> rules[fnCount];
     RawVector<Transfer> transfers[3];  // send, recv, WriteFile
     RawVector<std::uint32_t> sleeps;
+    RawVector<Call> journal;
     RawVector<void*> kept;  // memory of refused LocalFree calls
     std::condition_variable released;  // a held function has been released
 };
@@ -191,6 +193,20 @@ bool recordSleep(std::uint32_t milliseconds)
     return s.skipSleeps.load(std::memory_order_relaxed);
 }
 
+void journal(const Decision& decision, Fn fn, std::intptr_t subject, bool failed)
+{
+    State& s = state();
+    if (!decision.seen || !s.journalling.load(std::memory_order_acquire))
+        return;
+    const int savedErrno = errno;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.journal.size() < recordLimit)
+            s.journal.push_back(Call{fn, subject, failed});
+    }
+    errno = savedErrno;
+}
+
 void keep(void* memory)
 {
     if (memory == nullptr)
@@ -226,6 +242,8 @@ void reset()
     for (auto& records : s.transfers)
         release(records);
     release(s.sleeps);
+    s.journalling.store(false, std::memory_order_relaxed);
+    release(s.journal);
     s.skipSleeps.store(false, std::memory_order_relaxed);
     for (void* memory : s.kept)
         __real_LocalFree(memory);
@@ -301,6 +319,22 @@ std::vector<std::uint32_t> sleeps()
 void skipSleeps(bool on)
 {
     state().skipSleeps.store(on, std::memory_order_relaxed);
+}
+
+void startJournal()
+{
+    state().journalling.store(true, std::memory_order_release);
+}
+
+std::vector<Call> journal()
+{
+    State& s = state();
+    RawVector<Call> copy;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        copy = s.journal;
+    }
+    return std::vector<Call>(copy.begin(), copy.end());
 }
 
 std::uint32_t errorOf(Fn fn)

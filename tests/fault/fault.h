@@ -3,9 +3,12 @@
 // and records what was asked.
 //
 // A program gets it by linking faultinject (fileclient_test's FAULTS flag). Its link then wraps
-// every function of Fn (GNU ld --wrap), so each call made from the program's own code, its objects
-// and static libraries, goes through a wrapper here; calls made inside shared libraries (libstdc++'s
-// own allocations, say) are not seen. Without a plan a wrapper counts the call and passes it on.
+// the platform's functions of Fn (GNU ld --wrap), so each call made from the program's own code,
+// its objects and static libraries, goes through a wrapper here; calls made inside shared libraries
+// are not seen. The two operator new of Fn are replaced instead, as the language allows: every
+// allocation of the process reaches them, the C++ library's own too, so that a test can make a
+// string or a text stream run out of memory. Without a plan a wrapper or a replacement counts the
+// call and passes it on.
 //
 // Counting: the calls of each function are numbered 1, 2, ... from the last reset(), over all
 // threads, in the order they enter the wrapper. Plans name calls relative to now: nth 1 is the
@@ -23,8 +26,13 @@
 // WriteFile call (transfers) and every Sleep duration (sleeps), at most recordLimit of each
 // function; calls() counts them all.
 //
+// The journal, kept from startJournal() to the next reset() in the order the calls returned, at
+// most recordLimit of them: every call of every function but the two operator new, with what it
+// acted on and whether it failed, so that a test can see the order of calls across functions (the
+// sockets closed, then Winsock cleaned up). Until startJournal() it costs a call one atomic load.
+//
 // A thread inside a Bypass scope (a test's own peer or server thread) is invisible here: its calls
-// are neither counted, planned nor recorded, and its Sleeps are real.
+// are neither counted, planned, recorded nor journalled, and its Sleeps are real.
 //
 // A held function (hold) makes each of its calls wait, counted but before it does anything, until
 // the function is released; a test can thus keep a thread at a call (the collector at its write)
@@ -42,6 +50,8 @@
 //   ...                                   // the code under test
 //   EXPECT_EQ(fault::calls(fault::Fn::send), 100u);
 //   EXPECT_EQ(fault::transfers(fault::Fn::send).back().buffer, record);
+//   fault::startJournal();                // then: the order of calls across functions
+//   EXPECT_EQ(fault::journal().back().fn, fault::Fn::WSACleanup);
 #ifndef TESTS_FAULT_FAULT_H
 #define TESTS_FAULT_FAULT_H
 
@@ -79,8 +89,19 @@ struct Transfer {
     long result;           // bytes moved (for WriteFile: reported written), or -1 for a failed call
 };
 
-// Forgets every plan, count and record, releases every held function, makes Sleep real again and
-// frees the memory of refused LocalFree calls.
+// One call in the journal.
+struct Call {
+    Fn fn;
+    // What the call acted on: the socket (for socket, the one it made; select: 0), the handle (for
+    // CreateMutexA, CreateFileA and _beginthreadex, the one they made), WSAStartup's requested
+    // version word, Sleep's duration, FormatMessageA's message ID, LocalFree's memory; 0 for
+    // WSACleanup and MessageBoxA. A call that failed to make an object names the value it returned.
+    std::intptr_t subject;
+    bool failed;  // failed the platform's way, planned or not (a planned select times out: no failure)
+};
+
+// Forgets every plan, count, record and the journal, stops journalling, releases every held
+// function, makes Sleep real again and frees the memory of refused LocalFree calls.
 void reset();
 
 // The calls nth to nth + count - 1 from now of fn fail. nth is at least 1.
@@ -107,6 +128,11 @@ std::vector<Transfer> transfers(Fn fn);
 std::vector<std::uint32_t> sleeps();
 // While on, Sleep returns at once (after recording its duration); reset() turns it off.
 void skipSleeps(bool on = true);
+
+// Journals every call from now on until reset().
+void startJournal();
+// The journalled calls, oldest first.
+std::vector<Call> journal();
 
 // The error code that a failed call of fn reports (wrappedCalls.def); 0 for functions that
 // report none (select, Sleep and the two operator new).

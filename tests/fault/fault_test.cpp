@@ -1,5 +1,5 @@
 // The fault injection itself: a planned call fails the platform's way and reaches nothing, a limited
-// call moves fewer bytes, and calls are counted and recorded over all threads.
+// call moves fewer bytes, and calls are counted, recorded and journalled over all threads.
 #include "Loopback.h"
 #include "fault.h"
 #include "files.h"
@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -282,6 +283,12 @@ TEST_F(Faults, EachFunctionFailsThePlatformsWayAndReachesNothing)
              }
              EXPECT_TRUE(threw);
          }},
+        {Fn::newThrowing, "operator new inside the C++ library",
+         [](Faults&) {
+             std::string text;
+             EXPECT_THROW(text.reserve(100), std::bad_alloc);
+             EXPECT_EQ(text.capacity(), std::string().capacity());
+         }},
     };
     for (const FailCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,6 +489,36 @@ TEST_F(Faults, SleepsAreRecordedAndCanBeSkipped)
     Sleep(50);
     EXPECT_EQ(fault::sleeps(), (std::vector<std::uint32_t>{60000, 50}));
     EXPECT_EQ(fault::calls(Fn::Sleep), 2u);
+}
+
+TEST_F(Faults, TheJournalKeepsTheCallsOfEveryFunctionInTheOrderTheyReturned)
+{
+    SOCKET before = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    fault::startJournal();
+    fault::fail(Fn::connect, 1);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    EXPECT_EQ(connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address), SOCKET_ERROR);
+    Sleep(0);
+    closesocket(s);
+    closesocket(before);
+
+    const std::vector<fault::Call> journal = fault::journal();
+    const fault::Call expected[] = {
+        {Fn::socket, s, false}, {Fn::connect, s, true}, {Fn::Sleep, 0, false},
+        {Fn::closesocket, s, false}, {Fn::closesocket, before, false},
+    };
+    ASSERT_EQ(journal.size(), std::size(expected));
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(journal[i].fn, expected[i].fn);
+        EXPECT_EQ(journal[i].subject, expected[i].subject);
+        EXPECT_EQ(journal[i].failed, expected[i].failed);
+    }
+    fault::reset();
+    Sleep(0);
+    EXPECT_TRUE(fault::journal().empty()) << "reset ends the journal";
 }
 
 TEST_F(Faults, ResetAndBypassLeaveCallsUntouched)

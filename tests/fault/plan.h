@@ -1,5 +1,5 @@
 // The wrappers' side of the injection: what to do with one call, and where to record it.
-// Nothing here allocates through operator new, so the operator new wrappers may use all of it.
+// Nothing here allocates through operator new, so the operator new replacements may use all of it.
 #ifndef TESTS_FAULT_PLAN_H
 #define TESTS_FAULT_PLAN_H
 
@@ -26,6 +26,8 @@ Decision next(Fn fn);
 void record(Fn fn, const Transfer& transfer);
 // Records a Sleep duration; true when the Sleep is to return at once.
 bool recordSleep(std::uint32_t milliseconds);
+// Journals a call that has returned, when the journal is kept and the call was seen.
+void journal(const Decision& decision, Fn fn, std::intptr_t subject, bool failed);
 
 // Memory whose LocalFree was refused, for reset() to free; and memory about to be freed by a
 // LocalFree that passed, which reset() must then leave alone.

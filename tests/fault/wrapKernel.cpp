@@ -5,9 +5,11 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <thread>
 
 using fault::Fn;
+using fault::detail::journal;
 using fault::detail::next;
 
 namespace {
@@ -15,6 +17,11 @@ namespace {
 void setError(Fn fn)
 {
     SetLastError(fault::errorOf(fn));
+}
+
+std::intptr_t subjectOf(const void* handle)
+{
+    return reinterpret_cast<std::intptr_t>(handle);
 }
 }  // namespace
 
@@ -37,69 +44,91 @@ void __real_Sleep(DWORD milliseconds);
 
 HANDLE __wrap_CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name)
 {
-    if (next(Fn::CreateMutexA).fail) {
+    const auto decision = next(Fn::CreateMutexA);
+    HANDLE mutex = nullptr;
+    if (decision.fail)
         setError(Fn::CreateMutexA);
-        return nullptr;
-    }
-    return __real_CreateMutexA(attributes, initialOwner, name);
+    else
+        mutex = __real_CreateMutexA(attributes, initialOwner, name);
+    journal(decision, Fn::CreateMutexA, subjectOf(mutex), mutex == nullptr);
+    return mutex;
 }
 
 DWORD __wrap_WaitForSingleObject(HANDLE handle, DWORD milliseconds)
 {
-    if (next(Fn::WaitForSingleObject).fail) {
+    const auto decision = next(Fn::WaitForSingleObject);
+    DWORD result = WAIT_FAILED;
+    if (decision.fail)
         setError(Fn::WaitForSingleObject);
-        return WAIT_FAILED;
-    }
-    return __real_WaitForSingleObject(handle, milliseconds);
+    else
+        result = __real_WaitForSingleObject(handle, milliseconds);
+    journal(decision, Fn::WaitForSingleObject, subjectOf(handle), result == WAIT_FAILED);
+    return result;
 }
 
 BOOL __wrap_ReleaseMutex(HANDLE mutex)
 {
-    if (next(Fn::ReleaseMutex).fail) {
+    const auto decision = next(Fn::ReleaseMutex);
+    BOOL result = FALSE;
+    if (decision.fail)
         setError(Fn::ReleaseMutex);
-        return FALSE;
-    }
-    return __real_ReleaseMutex(mutex);
+    else
+        result = __real_ReleaseMutex(mutex);
+    journal(decision, Fn::ReleaseMutex, subjectOf(mutex), !result);
+    return result;
 }
 
 BOOL __wrap_CloseHandle(HANDLE handle)
 {
-    if (next(Fn::CloseHandle).fail) {
+    const auto decision = next(Fn::CloseHandle);
+    BOOL result = FALSE;
+    if (decision.fail)
         setError(Fn::CloseHandle);
-        return FALSE;
-    }
-    return __real_CloseHandle(handle);
+    else
+        result = __real_CloseHandle(handle);
+    journal(decision, Fn::CloseHandle, subjectOf(handle), !result);
+    return result;
 }
 
 DWORD __wrap_FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                             DWORD size, va_list* arguments)
 {
-    if (next(Fn::FormatMessageA).fail) {
+    const auto decision = next(Fn::FormatMessageA);
+    DWORD length = 0;
+    if (decision.fail)
         setError(Fn::FormatMessageA);
-        return 0;
-    }
-    return __real_FormatMessageA(flags, source, messageId, languageId, buffer, size, arguments);
+    else
+        length = __real_FormatMessageA(flags, source, messageId, languageId, buffer, size, arguments);
+    journal(decision, Fn::FormatMessageA, messageId, length == 0);
+    return length;
 }
 
 HLOCAL __wrap_LocalFree(HLOCAL memory)
 {
-    if (next(Fn::LocalFree).fail) {
+    const auto decision = next(Fn::LocalFree);
+    HLOCAL result = memory;
+    if (decision.fail) {
         fault::detail::keep(memory);
         setError(Fn::LocalFree);
-        return memory;
+    } else {
+        fault::detail::forget(memory);
+        result = __real_LocalFree(memory);
     }
-    fault::detail::forget(memory);
-    return __real_LocalFree(memory);
+    journal(decision, Fn::LocalFree, subjectOf(memory), result != nullptr);
+    return result;
 }
 
 HANDLE __wrap_CreateFileA(LPCSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES attributes,
                           DWORD disposition, DWORD flags, HANDLE templateFile)
 {
-    if (next(Fn::CreateFileA).fail) {
+    const auto decision = next(Fn::CreateFileA);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    if (decision.fail)
         setError(Fn::CreateFileA);
-        return INVALID_HANDLE_VALUE;
-    }
-    return __real_CreateFileA(name, access, shareMode, attributes, disposition, flags, templateFile);
+    else
+        file = __real_CreateFileA(name, access, shareMode, attributes, disposition, flags, templateFile);
+    journal(decision, Fn::CreateFileA, subjectOf(file), file == INVALID_HANDLE_VALUE);
+    return file;
 }
 
 BOOL __wrap_WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written, LPOVERLAPPED overlapped)
@@ -120,38 +149,45 @@ BOOL __wrap_WriteFile(HANDLE file, LPCVOID buffer, DWORD count, LPDWORD written,
         *written = done;
     if (decision.seen) {
         const long moved = result ? static_cast<long>(done) : -1;
-        fault::detail::record(Fn::WriteFile,
-                              {reinterpret_cast<std::intptr_t>(file), buffer, count, 0, moved});
+        fault::detail::record(Fn::WriteFile, {subjectOf(file), buffer, count, 0, moved});
     }
+    journal(decision, Fn::WriteFile, subjectOf(file), !result);
     return result;
 }
 
 int __wrap_MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
 {
-    if (next(Fn::MessageBoxA).fail) {
+    const auto decision = next(Fn::MessageBoxA);
+    int result = 0;
+    if (decision.fail)
         setError(Fn::MessageBoxA);
-        return 0;
-    }
-    return __real_MessageBoxA(owner, text, caption, type);
+    else
+        result = __real_MessageBoxA(owner, text, caption, type);
+    journal(decision, Fn::MessageBoxA, 0, result == 0);
+    return result;
 }
 
 std::uintptr_t __wrap__beginthreadex(void* security, unsigned stackSize, unsigned (*start)(void*),
                                      void* argument, unsigned initFlag, unsigned* threadId)
 {
-    if (next(Fn::beginthreadex).fail) {
+    const auto decision = next(Fn::beginthreadex);
+    std::uintptr_t thread = 0;
+    if (decision.fail)
         errno = static_cast<int>(fault::errorOf(Fn::beginthreadex));
-        return 0;
-    }
-    return __real__beginthreadex(security, stackSize, start, argument, initFlag, threadId);
+    else
+        thread = __real__beginthreadex(security, stackSize, start, argument, initFlag, threadId);
+    journal(decision, Fn::beginthreadex, static_cast<std::intptr_t>(thread), thread == 0);
+    return thread;
 }
 
 void __wrap_Sleep(DWORD milliseconds)
 {
-    if (next(Fn::Sleep).seen && fault::detail::recordSleep(milliseconds)) {
+    const auto decision = next(Fn::Sleep);
+    if (decision.seen && fault::detail::recordSleep(milliseconds))
         std::this_thread::yield();
-        return;
-    }
-    __real_Sleep(milliseconds);
+    else
+        __real_Sleep(milliseconds);
+    journal(decision, Fn::Sleep, milliseconds, false);
 }
 
 }  // extern "C"

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 using fault::Fn;
+using fault::detail::journal;
 using fault::detail::next;
 using fault::detail::record;
 
@@ -33,36 +34,46 @@ int __real_closesocket(SOCKET s);
 
 int __wrap_WSAStartup(WORD versionRequested, LPWSADATA data)
 {
-    if (next(Fn::WSAStartup).fail)
-        return errnoOf(Fn::WSAStartup);
-    return __real_WSAStartup(versionRequested, data);
+    const auto decision = next(Fn::WSAStartup);
+    const int result = decision.fail ? errnoOf(Fn::WSAStartup) : __real_WSAStartup(versionRequested, data);
+    journal(decision, Fn::WSAStartup, versionRequested, result != 0);
+    return result;
 }
 
 int __wrap_WSACleanup(void)
 {
-    if (next(Fn::WSACleanup).fail) {
+    const auto decision = next(Fn::WSACleanup);
+    int result = SOCKET_ERROR;
+    if (decision.fail)
         SetLastError(fault::errorOf(Fn::WSACleanup));
-        return SOCKET_ERROR;
-    }
-    return __real_WSACleanup();
+    else
+        result = __real_WSACleanup();
+    journal(decision, Fn::WSACleanup, 0, result == SOCKET_ERROR);
+    return result;
 }
 
 SOCKET __wrap_socket(int family, int type, int protocol)
 {
-    if (next(Fn::socket).fail) {
+    const auto decision = next(Fn::socket);
+    SOCKET s = INVALID_SOCKET;
+    if (decision.fail)
         errno = errnoOf(Fn::socket);
-        return INVALID_SOCKET;
-    }
-    return __real_socket(family, type, protocol);
+    else
+        s = __real_socket(family, type, protocol);
+    journal(decision, Fn::socket, s, s == INVALID_SOCKET);
+    return s;
 }
 
 int __wrap_connect(SOCKET s, const sockaddr* address, socklen_t length)
 {
-    if (next(Fn::connect).fail) {
+    const auto decision = next(Fn::connect);
+    int result = SOCKET_ERROR;
+    if (decision.fail)
         errno = errnoOf(Fn::connect);
-        return SOCKET_ERROR;
-    }
-    return __real_connect(s, address, length);
+    else
+        result = __real_connect(s, address, length);
+    journal(decision, Fn::connect, s, result == SOCKET_ERROR);
+    return result;
 }
 
 ssize_t __wrap_send(SOCKET s, const void* buffer, std::size_t length, int flags)
@@ -75,6 +86,7 @@ ssize_t __wrap_send(SOCKET s, const void* buffer, std::size_t length, int flags)
         result = __real_send(s, buffer, std::min(length, decision.limit), flags);
     if (decision.seen)
         record(Fn::send, {s, buffer, length, flags, static_cast<long>(result)});
+    journal(decision, Fn::send, s, result == SOCKET_ERROR);
     return result;
 }
 
@@ -88,38 +100,51 @@ ssize_t __wrap_recv(SOCKET s, void* buffer, std::size_t length, int flags)
         result = __real_recv(s, buffer, std::min(length, decision.limit), flags);
     if (decision.seen)
         record(Fn::recv, {s, buffer, length, flags, static_cast<long>(result)});
+    journal(decision, Fn::recv, s, result == SOCKET_ERROR);
     return result;
 }
 
 int __wrap_select(int count, fd_set* readable, fd_set* writable, fd_set* failed, timeval* timeout)
 {
-    if (next(Fn::select).fail) {
+    const auto decision = next(Fn::select);
+    int result = 0;
+    if (decision.fail) {
         for (fd_set* set : {readable, writable, failed})
             if (set != nullptr)
                 FD_ZERO(set);
-        return 0;
+    } else {
+        result = __real_select(count, readable, writable, failed, timeout);
     }
-    return __real_select(count, readable, writable, failed, timeout);
+    journal(decision, Fn::select, 0, result == SOCKET_ERROR);
+    return result;
 }
 
 int __wrap_ioctlsocket(SOCKET s, long command, u_long* argument)
 {
-    if (next(Fn::ioctlsocket).fail) {
+    const auto decision = next(Fn::ioctlsocket);
+    int result = SOCKET_ERROR;
+    if (decision.fail) {
         errno = errnoOf(Fn::ioctlsocket);
         SetLastError(fault::errorOf(Fn::ioctlsocket));
-        return SOCKET_ERROR;
+    } else {
+        result = __real_ioctlsocket(s, command, argument);
     }
-    return __real_ioctlsocket(s, command, argument);
+    journal(decision, Fn::ioctlsocket, s, result == SOCKET_ERROR);
+    return result;
 }
 
 int __wrap_closesocket(SOCKET s)
 {
-    if (next(Fn::closesocket).fail) {
+    const auto decision = next(Fn::closesocket);
+    int result = SOCKET_ERROR;
+    if (decision.fail) {
         errno = errnoOf(Fn::closesocket);
         SetLastError(fault::errorOf(Fn::closesocket));
-        return SOCKET_ERROR;
+    } else {
+        result = __real_closesocket(s);
     }
-    return __real_closesocket(s);
+    journal(decision, Fn::closesocket, s, result == SOCKET_ERROR);
+    return result;
 }
 
 }  // extern "C"
