@@ -7,10 +7,19 @@
 #include <mutex>
 #include <streambuf>
 #include <string>
+#include <thread>
 
 class ConsoleCapture {
 public:
-    ConsoleCapture() : m_previous(std::cout.rdbuf(&m_buffer)) {}
+    // How each write is taken: whole, as the C library takes it under a lock of its own; or one
+    // character at a time, yielding to other threads between characters, so that the writes of
+    // threads that do not hold a lock of their own mix.
+    enum class Takes { whole, characterByCharacter };
+
+    explicit ConsoleCapture(Takes takes = Takes::whole) : m_previous(std::cout.rdbuf(&m_buffer))
+    {
+        m_buffer.byCharacter = takes == Takes::characterByCharacter;
+    }
     ~ConsoleCapture() { std::cout.rdbuf(m_previous); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
@@ -45,9 +54,22 @@ private:
         std::string text;
         int writes = 0;
         int flushes = 0;
+        bool byCharacter = false;
 
         std::streamsize xsputn(const char* s, std::streamsize n) override
         {
+            if (byCharacter) {
+                for (std::streamsize i = 0; i < n; ++i) {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        text.push_back(s[i]);
+                    }
+                    std::this_thread::yield();
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                ++writes;
+                return n;
+            }
             std::lock_guard<std::mutex> lock(mutex);
             text.append(s, static_cast<std::size_t>(n));
             ++writes;

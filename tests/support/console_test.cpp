@@ -81,12 +81,14 @@ TEST_F(Console, ErrorOutWithTheFlagSetFlushesTheWholeReportThenThrowsOneStaticTe
     EXPECT_EQ(thrown[0], thrown[1]);
 }
 
+// Standard output takes each text a character at a time here: only the console lock keeps the
+// two threads' texts apart.
 TEST(ConsoleThreads, TextsOfTwoThreadsReachStandardOutputWhole)
 {
-    const std::string a = "\n<" + std::string(3000, 'a') + ">";
-    const std::string b = "\n<" + std::string(3000, 'b') + ">";
-    const int rounds = 200;
-    ::testing::internal::CaptureStdout();
+    const std::string a = "\n<" + std::string(100, 'a') + ">";
+    const std::string b = "\n<" + std::string(100, 'b') + ">";
+    const int rounds = 100;
+    ConsoleCapture console(ConsoleCapture::Takes::characterByCharacter);
     {
         auto writer = [rounds](const std::string& text) {
             for (int i = 0; i < rounds; ++i)
@@ -97,7 +99,7 @@ TEST(ConsoleThreads, TextsOfTwoThreadsReachStandardOutputWhole)
         first.join();
         second.join();
     }
-    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string out = console.text();
 
     ASSERT_EQ(out.size(), rounds * (a.size() + b.size()));
     int seenA = 0;
