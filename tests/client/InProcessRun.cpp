@@ -4,6 +4,7 @@
 #include "Conversation.h"
 #include "ServerConnection.h"
 #include "fault.h"
+#include "fileclientMain.h"
 
 #include <atomic>
 #include <cstring>
@@ -32,7 +33,8 @@ QuietServer::~QuietServer()
 {
     if (m_thread.joinable())
         m_thread.join();
-    closesocket(m_listener);
+    if (m_listener != INVALID_SOCKET)
+        closesocket(m_listener);
 }
 
 ServerOptions QuietServer::defaultOptions()
@@ -48,7 +50,13 @@ void QuietServer::serve()
     const std::atomic<bool> stopping{false};
     const auto ignored = [](const char*, std::size_t) {};
     ServerConnection first(accept(m_listener, nullptr, nullptr), ignored);
+    if (m_options.refuseSecond) {
+        closesocket(m_listener);
+        m_listener = INVALID_SOCKET;
+    }
     converse(first, m_options, stopping);
+    if (m_options.refuseSecond)
+        return;
     ServerConnection second(accept(m_listener, nullptr, nullptr), ignored);
     second.drain();
 }
@@ -66,4 +74,12 @@ void InProcessRun::TearDown()
 {
     fs::current_path(m_previous);
     fs::remove_all(m_folder);
+}
+
+int InProcessRun::runMain()
+{
+    char program[] = "fileclient";
+    char address[] = "127.0.0.1";
+    char* argv[] = {program, address, nullptr};
+    return fileclientMain(2, argv);
 }

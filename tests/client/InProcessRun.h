@@ -12,9 +12,10 @@
 #include <thread>
 
 // Takes the client's two connections on port 1024: the first is answered as the options say (by
-// default with generated files), the second only read; then it ends. Shows nothing on the console,
-// so that it never meets the console lock that main deletes as it ends. Its thread is invisible
-// to the fault injection. The destructor waits until it has ended.
+// default with generated files), the second only read; then it ends. With refuseSecond it closes
+// its listener once it has taken the first, so that a second connection is refused. Shows nothing
+// on the console, so that it never meets the console lock that main deletes as it ends. Its
+// thread is invisible to the fault injection. The destructor waits until it has ended.
 class QuietServer {
 public:
     explicit QuietServer(ServerOptions options = defaultOptions());
@@ -42,6 +43,9 @@ class InProcessRun : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+    // Runs the client's main with the one argument 127.0.0.1 and returns what it returns.
+    static int runMain();
 
     std::filesystem::path m_folder, m_previous;
 };

@@ -6,7 +6,6 @@
 #include "InProcessRun.h"
 #include "consoleTexts.h"
 #include "fault.h"
-#include "fileclientMain.h"
 
 #include <gtest/gtest.h>
 
@@ -34,9 +33,6 @@ TEST_F(ExitStatus, IsSixWhenAWriteFailsOrASendGivesUpAndZeroOtherwise)
         // 40 requests, done and disconnect come before it.
         {"a shutDownServer whose send gives up", [] { fault::fail(Fn::send, 43, 100); }, sendGiveUp, 6},
     };
-    char program[] = "fileclient";
-    char address[] = "127.0.0.1";
-    char* argv[] = {program, address, nullptr};
     for (const auto& run : runs) {
         SCOPED_TRACE(run.title);
         fault::Guard guard;
@@ -46,7 +42,7 @@ TEST_F(ExitStatus, IsSixWhenAWriteFailsOrASendGivesUpAndZeroOtherwise)
         run.plan();
 
         ConsoleCapture console;
-        const int status = fileclientMain(2, argv);
+        const int status = runMain();
 
         EXPECT_EQ(status, run.status);
         EXPECT_NE(console.text().find(run.report), std::string::npos) << console.text();

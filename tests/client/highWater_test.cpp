@@ -8,7 +8,6 @@
 #include "collector.h"
 #include "consoleTexts.h"
 #include "fault.h"
-#include "fileclientMain.h"
 #include "files.h"
 
 #include <gtest/gtest.h>
@@ -52,12 +51,7 @@ TEST_F(HighWater, TheReceiveLoopWaitsAtTheMarkUntilTheCollectorDrains)
 
     ConsoleCapture console;
     std::atomic<int> status{-1};
-    std::thread client([&status] {
-        char program[] = "fileclient";
-        char address[] = "127.0.0.1";
-        char* argv[] = {program, address, nullptr};
-        status = fileclientMain(2, argv);
-    });
+    std::thread client([&status] { status = runMain(); });
 
     // The collector is held at its first write; the loop fills msgQ up to the mark, then polls
     // it: only the receive loop sleeps while the collector is held.
