@@ -23,8 +23,9 @@
 //   A call on a handle of another kind fails (last error EINVAL). At most 4096 handles are open at
 //   once; one more fails with EMFILE.
 // - CreateFileA maps '\' to '/'; CREATE_ALWAYS creates or truncates; share mode 0 refuses any other
-//   opener (within and across processes) while the file is open. It never waits, and it opens
-//   regular files only: a name under which a FIFO, a socket, a device or a folder exists fails.
+//   opener (within and across processes) while the file is open, and is refused while another
+//   opener has it open. Any other share mode is taken as sharing everything. It never waits, and it
+//   opens regular files only: a name under which a FIFO, a socket, a device or a folder exists fails.
 // - A synchronous WriteFile on a disk file writes everything or fails, and reports the bytes written.
 // - GetLastError is per thread; the layer's error codes are errno values, and FormatMessageA gives
 //   the system's text for them in a buffer that it allocates and LocalFree frees; a call without
@@ -95,6 +96,8 @@ typedef OVERLAPPED* LPOVERLAPPED;
 #define OPEN_EXISTING 3u
 #define OPEN_ALWAYS 4u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_SHARE_READ 0x00000001u
+#define FILE_SHARE_WRITE 0x00000002u
 
 // ---- messages and errors
 #define FORMAT_MESSAGE_ALLOCATE_BUFFER 0x00000100u

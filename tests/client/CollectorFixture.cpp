@@ -86,14 +86,26 @@ std::string CollectorTest::stored(const std::string& name)
     return readFile(fs::path("cData") / name);
 }
 
-bool CollectorTest::isClosed(const std::string& name)
+namespace {
+bool opens(const std::string& name, DWORD access, DWORD shareMode)
 {
     const std::string path = ".\\cData\\" + name;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileA(path.c_str(), access, shareMode, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(file);
     return true;
+}
+}  // namespace
+
+bool CollectorTest::isClosed(const std::string& name)
+{
+    return opens(name, GENERIC_WRITE, 0);
+}
+
+bool CollectorTest::opensShared(const std::string& name, DWORD access)
+{
+    return opens(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE);
 }
 
 void CollectorTest::place(const std::string& name, const std::string& bytes)

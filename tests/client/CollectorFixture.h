@@ -37,6 +37,8 @@ protected:
     static std::string stored(const std::string& name);
     // Whether cData/name can be opened with no other opener, which its writer's open would refuse.
     static bool isClosed(const std::string& name);
+    // Whether cData/name opens for access by an opener that shares it for reading and writing.
+    static bool opensShared(const std::string& name, DWORD access);
     // Writes cData/name with bytes, as a file already there before the run.
     static void place(const std::string& name, const std::string& bytes);
 

@@ -228,6 +228,26 @@ TEST_F(CollectorSequences, ThreadTakesMessagesQueuedWhileItPolls)
     EXPECT_EQ(stored("b"), "three");
 }
 
+// While the collector writes a file it holds it alone: another opener is refused, even one that
+// shares the file for reading and writing; once it is closed, that opener is let in.
+TEST_F(CollectorSequences, ThreadHoldsTheFileItWritesForItselfAlone)
+{
+    ConsoleCapture console;
+    HANDLE collector = startCollector();
+    ASSERT_NE(collector, nullptr);
+    feed({sendFile("a"), fileData("held")});
+    while (msgQ.size() > 0)  // the file has been created before its data was taken
+        std::this_thread::yield();
+    EXPECT_FALSE(opensShared("a", GENERIC_READ));
+    EXPECT_FALSE(opensShared("a", GENERIC_WRITE));
+
+    feed({bare(end_file), bare(done)});
+    EXPECT_EQ(WaitForSingleObject(collector, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(collector);
+    EXPECT_TRUE(opensShared("a", GENERIC_READ));
+    EXPECT_EQ(stored("a"), "held");
+}
+
 // Ends of the process while the collector runs: what was queued is stored first.
 using CollectorExitDeathTest = CollectorTest;
 
