@@ -45,10 +45,13 @@ TEST_F(EndToEnd, ACompleteRunFetchesItsOwnSources)
     expectStoredNames({implementationFile, headerFile});
 }
 
+// The first done ends the receive loop and the collector, whatever its client ID and body.
 TEST_F(EndToEnd, ALoneDoneEndsTheRunWithNothingStored)
 {
     ServerOptions options = serving();
     options.loneDone = true;
+    options.doneClientID = 7;
+    options.doneBody = "not a file";
     serve(options);
 
     const ClientRun run = runClient();

@@ -114,7 +114,7 @@ bool ReplyStream::next(msgBlock& m)
             m_step = Step::startAnswer;
             return true;
         case Step::done:
-            m = msgBlock::buildMsg(m_doneClientID, done, 0, nullptr);
+            m = withText(m_options.doneClientID.value_or(m_doneClientID), done, m_options.doneBody);
             m_step = Step::finished;
             return true;
         case Step::finished:

@@ -5,7 +5,7 @@
 // send_file (body: the name), the file in file_data pieces of 256 bytes (the last one shorter, none
 // for an empty file) and end_file; or, for a name it cannot serve, one file_error (body: the name).
 // Then one done. Every record carries the client ID of the request it answers (done: that of the
-// client's done). A name is served only when it names a regular file directly inside the folder,
+// client's done, unless the options give its client ID and body). A name is served only when it names a regular file directly inside the folder,
 // or a generated file.
 #ifndef TESTS_SERVER_REPLYSTREAM_H
 #define TESTS_SERVER_REPLYSTREAM_H

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct ServerOptions {
 
     // Answer all requests with one done and nothing else.
     bool loneDone = false;
+    // The final done's client ID and body; by default the client ID of the client's done, and no
+    // body.
+    std::optional<std::int32_t> doneClientID;
+    std::string doneBody;
     // When not empty: answer with one file under each of these names, in this order, whatever was
     // requested (the body of each is announcedContent), then done.
     std::vector<std::string> announced;
