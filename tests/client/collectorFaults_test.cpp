@@ -165,7 +165,7 @@ TEST_F(CollectorFaultsDeathTest, AllocationFailureEndsAtOnceWhileTheCollectorRun
                 msgQ.enQ(bare(generic));
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(1), literally("\n  --- memory alloc failure in mtqueue::enQ(...) ---\n") + "$");
+        ::testing::ExitedWithCode(1), literally(queueAllocFailure) + "$");
 }
 
 // The collector's deQ that cannot release msgQ's mutex ends the process from the collector's own

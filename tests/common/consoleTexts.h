@@ -38,6 +38,13 @@ inline std::string invariantFailure(const std::string& operation)
     return "\n  ---- message fails invariant test in " + operation + " ---\n";
 }
 
+// The queue's reports of a node it cannot allocate, as it prints them itself.
+inline constexpr const char* queueAllocFailure = "\n  --- memory alloc failure in mtqueue::enQ(...) ---\n";
+
+// The reports, through errorOut, of a text stream that runs out of memory in trace and in showMsg.
+inline constexpr const char* traceStreamFailure = "\n  --- strstream ctor failure in Win32Utils::trace(...) ---\n";
+inline constexpr const char* showMsgStreamFailure = "\n  --- strstream ctor failure in showMsg(...) ---\n";
+
 // A connection that cannot be made: connect's report, then the conversation's own line.
 inline constexpr const char* connectFailure = "\n    can't connect to server\n  --- can't connect to server ---";
 // main's catch-all.

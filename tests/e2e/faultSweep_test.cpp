@@ -5,8 +5,8 @@
 // times. After each run:
 // - the process ended by itself within the bound, with the status that the failure calls for;
 // - its console, less the collector's lines, is the one that the failure calls for, up to its last
-//   report; standard error holds the failure's message box, if any, and nothing else (no sanitizer
-//   report, no abort);
+//   report; standard error holds the failure's message box or the C++ runtime's end of a thread's
+//   uncaught exception, if the failure calls for one, and nothing else (no sanitizer report);
 // - nothing was written outside cData, and each file there holds what the collector's lines say:
 //   the served bytes whole after a wrote line, the first bytes of them after a write error or an
 //   incomplete line (as many as it gives), nothing of another file;
@@ -58,18 +58,18 @@ const std::map<std::string, std::string>& servedFiles()
 
 // ---- What a run must end with when one call fails
 
-// One way for a run to end: its exit status and its console after the banner, less the
-// collector's lines.
+// One way for a run to end: its exit status, its console after the banner, less the collector's
+// lines, and its standard error, less the fault layer's counts.
 struct Ending {
     int status;
     std::string console;
+    std::string errors = "";
 };
 
 struct Expected {
-    std::vector<Ending> endings;         // one of these
-    std::string box = "";                // the message box on standard error
-    const char* fileReport = nullptr;    // the collector's line of an answer not stored
-    bool banner = true;                  // whether the console begins with the banner
+    std::vector<Ending> endings;       // one of these
+    const char* fileReport = nullptr;  // the collector's line of an answer not stored
+    bool banner = true;                // whether the console begins with the banner
 };
 
 Expected ending(int status, const std::string& console)
@@ -100,6 +100,44 @@ std::string beforeSecondConnection(unsigned long k)
     return k == 1 ? "" : requestDisplays() + disconnectDisplay();
 }
 
+// The ends of an exception that no handler catches, on the collector thread: the C++ runtime ends
+// the process with SIGABRT (status 128 + 6 from the shell) after its text on standard error.
+const int terminated = 134;
+const char* const badAllocTerminated =
+    "terminate called after throwing an instance of 'std::bad_alloc'\n  what():  std::bad_alloc\n";
+const char* const errorOutTerminated = "terminate called after throwing an instance of 'char const*'\n";
+
+// The main thread's console up to each of its displays: where an exception of a display, or of
+// what comes between two of them, leaves it.
+std::vector<std::string> beforeEachDisplay()
+{
+    const std::string whole = completedConsole();
+    const std::string displayStart = "\n =============================================\n  sending to server";
+    std::vector<std::string> prefixes;
+    for (auto at = whole.find(displayStart); at != std::string::npos; at = whole.find(displayStart, at + 1))
+        prefixes.push_back(whole.substr(0, at));
+    return prefixes;
+}
+
+// An allocation that fails, wherever it is made:
+// - on the main thread, outside the queue: its exception ends in main's catch-all, after the report
+//   of showMsg's text stream when the display could not be composed;
+// - msgQ's node, which enQ allocates without an exception: the queue's report, status 1;
+// - on the collector thread, in storeFile's texts: no handler catches it and the process ends, after
+//   the report of trace's text stream when the wrote line could not be composed.
+Expected allocationFails()
+{
+    Expected expected;
+    for (const std::string& before : beforeEachDisplay()) {
+        expected.endings.push_back({5, before + catchAll});
+        expected.endings.push_back({5, before + reported(showMsgStreamFailure) + catchAll});
+    }
+    expected.endings.push_back({1, requestDisplays() + queueAllocFailure});
+    expected.endings.push_back({terminated, requestDisplays(), badAllocTerminated});
+    expected.endings.push_back({terminated, requestDisplays() + reported(traceStreamFailure), errorOutTerminated});
+    return expected;
+}
+
 // msgQ's enQ (main thread) or deQ (collector) ends the process with its report, in the receive loop.
 Expected queueEnds(const std::string& failure)
 {
@@ -122,7 +160,7 @@ Expected expectedFor(Fn fn, unsigned long k, const std::map<std::string, unsigne
         return ending(3, beforeSecondConnection(k) + connectFailure);
     case Fn::beginthreadex: {
         Expected expected = ending(4, requestDisplays());
-        expected.box = "[debugging] could not start thread to collect files\n";
+        expected.endings[0].errors = "[debugging] could not start thread to collect files\n";
         return expected;
     }
     case Fn::CreateMutexA: {  // msgQ's, as the process starts
@@ -131,9 +169,9 @@ Expected expectedFor(Fn fn, unsigned long k, const std::map<std::string, unsigne
         return expected;
     }
     case Fn::newNothrow:  // the nodes of msgQ, in the receive loop
-        return ending(1, requestDisplays() + "\n  --- memory alloc failure in mtqueue::enQ(...) ---\n");
-    case Fn::newThrowing:  // the program's own allocations are the collector's, as it starts
-        return ending(5, requestDisplays() + catchAll);
+        return ending(1, requestDisplays() + queueAllocFailure);
+    case Fn::newThrowing:  // every allocation of the process, the C++ library's own and msgQ's nodes included
+        return allocationFails();
     case Fn::CreateFileA: return notStored(cantOpen);
     case Fn::WriteFile: return notStored(writeError);
     case Fn::CloseHandle:
@@ -219,7 +257,7 @@ protected:
             unsigned long count = 0;
             if (words >> fault >> callsWord >> name >> count && fault == "fault" && callsWord == "calls:")
                 calls[name] = count;
-            else
+            else if (line != "Aborted")  // the shell's own line for a command that SIGABRT ended
                 errorText += line + "\n";
         }
         expectRun(run, expected, errorText, connections);
@@ -229,18 +267,24 @@ protected:
     void expectRun(const ClientRun& run, const Expected& expected, const std::string& errorText,
                    const std::vector<std::string>& connections)
     {
-        EXPECT_EQ(errorText, expected.box) << "on standard error";
         std::string mainText;
         const std::vector<CollectorLine> lines =
             collectorLines(expected.banner ? afterBanner(run.console) : run.console, mainText);
-        const auto matches = [&](const Ending& e) { return e.status == run.status && e.console == mainText; };
+        const auto matches = [&](const Ending& e) {
+            return e.status == run.status && e.console == mainText && e.errors == errorText;
+        };
         const auto ended = std::find_if(expected.endings.begin(), expected.endings.end(), matches);
         if (ended == expected.endings.end()) {
-            ADD_FAILURE() << "the run ended in none of the expected ways; each of them:";
-            for (const Ending& e : expected.endings) {
-                EXPECT_EQ(run.status, e.status);
-                EXPECT_SAME_TEXT(mainText, e.console);
-            }
+            ADD_FAILURE() << "the run ended with status " << run.status << " in none of the "
+                          << expected.endings.size() << " expected ways; standard error:\n" << errorText
+                          << "the console, less the collector's lines:\n" << mainText;
+            constexpr std::size_t comparedUpTo = 4;  // a longer list of ways is not compared one by one
+            if (expected.endings.size() <= comparedUpTo)
+                for (const Ending& e : expected.endings) {
+                    EXPECT_EQ(run.status, e.status);
+                    EXPECT_SAME_TEXT(mainText, e.console);
+                    EXPECT_EQ(errorText, e.errors) << "on standard error";
+                }
             return;
         }
 

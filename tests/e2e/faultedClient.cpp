@@ -5,13 +5,15 @@
 // (a name of fault::Fn, as in wrappedCalls.def) fails, counted from the start of the process.
 // Without it the run has no failure. Either way the retry pauses take no time, and as the process
 // ends the calls that it made of every wrapped function are written to standard error, one line
-// each: "fault calls: <function> <count>".
+// each: "fault calls: <function> <count>". A run that a failure aborts leaves no core file.
 #include "fault.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -31,6 +33,8 @@ const Named wrapped[] = {
 struct PlannedFailure {
     PlannedFailure()
     {
+        const rlimit noCore = {0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
         fault::reset();
         fault::skipSleeps();
         const char* plan = std::getenv("FILECLIENT_FAULT");

@@ -4,6 +4,7 @@
 // buffers included. The console lock is the program's (fileclient_test's CONSOLE_LOCK).
 #include "ConsoleCapture.h"
 #include "Win32Utils.h"
+#include "consoleTexts.h"
 #include "fault.h"
 #include "messageTestSupport.h"
 #include "msgBlock.h"
@@ -21,8 +22,8 @@ namespace {
 using fault::Fn;
 
 const char* const errorOutThrown = "\n --- Win32Utils::errorOut(...) ---\n";
-const std::string traceFailure = reported("\n  --- strstream ctor failure in Win32Utils::trace(...) ---\n");
-const std::string showMsgFailure = reported("\n  --- strstream ctor failure in showMsg(...) ---\n");
+const std::string traceFailure = reported(consoleTexts::traceStreamFailure);
+const std::string showMsgFailure = reported(consoleTexts::showMsgStreamFailure);
 
 // The next allocation fails, or every one from the next on.
 void failTheNextAllocation()
