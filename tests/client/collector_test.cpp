@@ -33,7 +33,36 @@ struct Sequence {
     std::int32_t left = 0;                      // messages still queued after the collector ended
 };
 
-using CollectorSequences = CollectorTest;
+class CollectorSequences : public CollectorTest {
+protected:
+    // One answer of four bytes under name, from a fresh cData/: the collector stores it.
+    void expectStored(const std::string& name)
+    {
+        EXPECT_EQ(collectOneAnswer(name), storing(name) + wrote(4));
+        EXPECT_EQ(tree(), (std::set<std::string>{"cData/", "cData/" + name}));
+        EXPECT_EQ(stored(name), "data");
+        EXPECT_TRUE(everyAnswerStored());
+    }
+
+    // Likewise, but the collector refuses the name and creates nothing anywhere.
+    void expectRefused(const std::string& name)
+    {
+        EXPECT_EQ(collectOneAnswer(name), cantOpen);
+        EXPECT_EQ(tree(), std::set<std::string>{"cData/"});
+        EXPECT_FALSE(everyAnswerStored());
+        EXPECT_EQ(msgQ.size(), 0);
+    }
+
+private:
+    std::string collectOneAnswer(const std::string& name)
+    {
+        freshFolder();
+        feed({sendFile(name), fileData("data"), bare(end_file), bare(done)});
+        ConsoleCapture console;
+        collectFiles(nullptr);
+        return console.text();
+    }
+};
 
 TEST_F(CollectorSequences, StoreWhatTheAnswersCarryAndEndOnDone)
 {
@@ -138,16 +167,7 @@ TEST_F(CollectorSequences, RefusedNamesCreateNothingAnywhere)
     };
     for (const std::string& name : names) {
         SCOPED_TRACE("name \"" + name + "\"");
-        freshFolder();
-        feed({sendFile(name), fileData("data"), bare(end_file), bare(done)});
-
-        ConsoleCapture console;
-        collectFiles(nullptr);
-
-        EXPECT_EQ(console.text(), cantOpen);
-        EXPECT_FALSE(everyAnswerStored());
-        EXPECT_EQ(tree(), std::set<std::string>{"cData/"});
-        EXPECT_EQ(msgQ.size(), 0);
+        expectRefused(name);
     }
 }
 
@@ -157,20 +177,10 @@ TEST_F(CollectorSequences, NamesAreStoredUpTo251Bytes)
     for (std::size_t length = 0; length <= 256; ++length) {
         SCOPED_TRACE("a name of " + std::to_string(length) + " bytes");
         const std::string name(length, 'n');
-        const bool storable = length >= 1 && length <= 251;
-        freshFolder();
-        feed({sendFile(name), fileData("data"), bare(end_file), bare(done)});
-
-        ConsoleCapture console;
-        collectFiles(nullptr);
-
-        if (storable) {
-            EXPECT_EQ(console.text(), storing(name) + wrote(4));
-            EXPECT_EQ(stored(name), "data");
-        } else {
-            EXPECT_EQ(console.text(), cantOpen);
-            EXPECT_EQ(tree(), std::set<std::string>{"cData/"});
-        }
+        if (length >= 1 && length <= 251)
+            expectStored(name);
+        else
+            expectRefused(name);
     }
 }
 
@@ -182,15 +192,7 @@ TEST_F(CollectorSequences, NamesLikeRefusedOnesAreStored)
     };
     for (const std::string& name : names) {
         SCOPED_TRACE("name \"" + name + "\"");
-        freshFolder();
-        feed({sendFile(name), fileData("data"), bare(end_file), bare(done)});
-
-        ConsoleCapture console;
-        collectFiles(nullptr);
-
-        EXPECT_EQ(console.text(), storing(name) + wrote(4));
-        EXPECT_EQ(tree(), (std::set<std::string>{"cData/", "cData/" + name}));
-        EXPECT_EQ(stored(name), "data");
+        expectStored(name);
     }
 }
 
