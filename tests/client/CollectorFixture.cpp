@@ -114,13 +114,3 @@ void CollectorTest::place(const std::string& name, const std::string& bytes)
     file << bytes;
 }
 
-std::string literally(const std::string& text)
-{
-    std::string pattern;
-    for (char c : text) {
-        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
-            pattern += '\\';
-        pattern += c;
-    }
-    return pattern;
-}

@@ -45,7 +45,4 @@ protected:
     std::filesystem::path m_folder;
 };
 
-// text with every regular-expression character escaped, for a death test's expected output.
-std::string literally(const std::string& text);
-
 #endif

@@ -180,7 +180,7 @@ TEST_F(CollectorFaultsDeathTest, ReleaseFailureInTheCollectorEndsAtOnce)
             WaitForSingleObject(startCollector(), INFINITE);
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(1), literally("\n  --- mutex release failure in mtqueue::deQ(...) ---\n") + "$");
+        ::testing::ExitedWithCode(1), literally(queueMutexFailure("release", "deQ")) + "$");
 }
 
 }  // namespace

@@ -103,4 +103,16 @@ inline void routeConsoleToStderr()
     std::cout.rdbuf(std::cerr.rdbuf());
 }
 
+// A death test's pattern for text itself: every regular-expression character escaped.
+inline std::string literally(const std::string& text)
+{
+    std::string pattern;
+    for (char c : text) {
+        if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos)
+            pattern += '\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
 #endif

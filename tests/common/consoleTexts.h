@@ -38,8 +38,14 @@ inline std::string invariantFailure(const std::string& operation)
     return "\n  ---- message fails invariant test in " + operation + " ---\n";
 }
 
-// The queue's reports of a node it cannot allocate, as it prints them itself.
+// The queue's reports, which it prints itself: a node it cannot allocate, a mutex it cannot create,
+// and a mutex that operation ("enQ" or "deQ") cannot take or release (failure "wait" or "release").
 inline constexpr const char* queueAllocFailure = "\n  --- memory alloc failure in mtqueue::enQ(...) ---\n";
+inline constexpr const char* queueCreateFailure = "\n  --- mutex create failure in mtqueue::mtqueue() ---\n";
+inline std::string queueMutexFailure(const std::string& failure, const std::string& operation)
+{
+    return "\n  --- mutex " + failure + " failure in mtqueue::" + operation + "(...) ---\n";
+}
 
 // The reports, through errorOut, of a text stream that runs out of memory in trace and in showMsg.
 inline constexpr const char* traceStreamFailure = "\n  --- strstream ctor failure in Win32Utils::trace(...) ---\n";

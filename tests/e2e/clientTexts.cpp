@@ -23,7 +23,6 @@ Texts& texts()
 
 }  // namespace
 
-const char* const closingNewLines = "\n\n";
 const std::string unpackFailure = reported(invariantFailure("unpack"));
 
 void prepareClientTexts()
@@ -55,6 +54,11 @@ const std::string& shutDownBytes() { return texts().shutDown; }
 const std::string& requestDisplays() { return texts().requestDisplays; }
 const std::string& disconnectDisplay() { return texts().disconnectDisplay; }
 const std::string& shutDownDisplay() { return texts().shutDownDisplay; }
+
+std::string completedConsole(const std::string& collected)
+{
+    return requestDisplays() + collected + disconnectDisplay() + shutDownDisplay() + "\n\n";
+}
 
 std::string stored(const std::string& name, std::uint64_t bytes)
 {

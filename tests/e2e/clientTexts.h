@@ -32,7 +32,9 @@ const std::string& shutDownBytes();
 const std::string& requestDisplays();
 const std::string& disconnectDisplay();
 const std::string& shutDownDisplay();
-extern const char* const closingNewLines;
+// The console after the banner of a run that completes: the 41 displays, the collector's lines
+// (collected), the displays of disconnect and shutDownServer and the two closing new lines.
+std::string completedConsole(const std::string& collected = "");
 
 // The collector's lines for one answer: stored up to its end_file, or closed before it.
 std::string stored(const std::string& name, std::uint64_t bytes);

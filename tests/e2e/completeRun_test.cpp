@@ -12,13 +12,6 @@ namespace {
 
 using namespace clientTexts;
 
-// The console after the banner of a run that completes: the 41 displays, the collector's lines,
-// the two last displays and the closing new lines.
-std::string completedConsole(const std::string& collected)
-{
-    return requestDisplays() + collected + disconnectDisplay() + shutDownDisplay() + closingNewLines;
-}
-
 // The collector's lines when every answer stores its file.
 std::string storedTwentyTimes(std::uint64_t implementationSize, std::uint64_t headerSize)
 {

@@ -79,12 +79,6 @@ Expected ending(int status, const std::string& console)
     return expected;
 }
 
-// The console of a run that completes, less the collector's lines.
-std::string completedConsole()
-{
-    return requestDisplays() + disconnectDisplay() + shutDownDisplay() + closingNewLines;
-}
-
 // A run that completes with an answer not stored: status 6 and that answer's line.
 Expected notStored(const char* fileReport)
 {
@@ -141,9 +135,9 @@ Expected allocationFails()
 // msgQ's enQ (main thread) or deQ (collector) ends the process with its report, in the receive loop.
 Expected queueEnds(const std::string& failure)
 {
-    const std::string text = "\n  --- mutex " + failure + " failure in mtqueue::";
     Expected expected;
-    expected.endings = {{1, requestDisplays() + text + "enQ(...) ---\n"}, {1, requestDisplays() + text + "deQ(...) ---\n"}};
+    expected.endings = {{1, requestDisplays() + queueMutexFailure(failure, "enQ")},
+                        {1, requestDisplays() + queueMutexFailure(failure, "deQ")}};
     return expected;
 }
 
@@ -164,7 +158,7 @@ Expected expectedFor(Fn fn, unsigned long k, const std::map<std::string, unsigne
         return expected;
     }
     case Fn::CreateMutexA: {  // msgQ's, as the process starts
-        Expected expected = ending(1, "\n  --- mutex create failure in mtqueue::mtqueue() ---\n");
+        Expected expected = ending(1, queueCreateFailure);
         expected.banner = false;
         return expected;
     }

@@ -34,8 +34,7 @@ protected:
         for (std::size_t i = 0; i < refused.size(); ++i)
             collected += cantOpen;
         collected += stored("fine.txt", std::strlen(announcedContent));
-        EXPECT_SAME_TEXT(afterBanner(run.console),
-                         requestDisplays() + collected + disconnectDisplay() + shutDownDisplay() + closingNewLines);
+        EXPECT_SAME_TEXT(afterBanner(run.console), completedConsole(collected));
         EXPECT_EQ(storedFile("fine.txt"), announcedContent);
         expectStoredNames({"fine.txt"}, placed);
         expectConnections(finishServer(), {requestBytes() + disconnectBytes(), shutDownBytes()});

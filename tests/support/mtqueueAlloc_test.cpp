@@ -3,6 +3,7 @@
 // exit-time destruction on that thread goes through), and a mutex that cannot be created, taken or
 // released. No text needs the console lock, which this program never initialises.
 #include "ConsoleCapture.h"
+#include "consoleTexts.h"
 #include "fault.h"
 #include "mtqueue.h"
 
@@ -13,6 +14,8 @@
 #include <string>
 
 namespace {
+
+using namespace consoleTexts;
 
 // Says on standard error when a queued copy is destroyed.
 struct Announced {
@@ -38,8 +41,7 @@ TEST(MtqueueDeathTest, NodeThatCannotBeAllocatedEndsTheProcessWithStatus1)
             value.announce = false;
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(1),
-        "^\n  --- memory alloc failure in mtqueue::enQ\\(\\.\\.\\.\\) ---\n<queued value freed>$");
+        ::testing::ExitedWithCode(1), "^" + literally(queueAllocFailure) + "<queued value freed>$");
 }
 
 // Without its mutex the queue would run enQ and deQ unguarded: its constructor ends the process.
@@ -52,7 +54,7 @@ TEST(MtqueueDeathTest, QueueWhoseMutexCannotBeCreatedEndsTheProcessWithStatus1)
             mtqueue<Announced> q;
             std::_Exit(3);
         },
-        ::testing::ExitedWithCode(1), "^\n  --- mutex create failure in mtqueue::mtqueue\\(\\) ---\n$");
+        ::testing::ExitedWithCode(1), "^" + literally(queueCreateFailure) + "$");
 }
 
 // A wait that fails would let the operation change the list unguarded; a mutex that cannot be
@@ -61,24 +63,26 @@ TEST(MtqueueDeathTest, MutexThatCannotBeTakenOrReleasedEndsTheProcessWithStatus1
 {
     const struct {
         fault::Fn failing;
-        const char* text;
+        const char* failure;
+        const char* operationName;
         void (*operation)(mtqueue<int>&);
     } cases[] = {
-        {fault::Fn::WaitForSingleObject, "wait failure in mtqueue::enQ", [](mtqueue<int>& q) { q.enQ(1); }},
-        {fault::Fn::ReleaseMutex, "release failure in mtqueue::enQ", [](mtqueue<int>& q) { q.enQ(1); }},
-        {fault::Fn::WaitForSingleObject, "wait failure in mtqueue::deQ",
+        {fault::Fn::WaitForSingleObject, "wait", "enQ", [](mtqueue<int>& q) { q.enQ(1); }},
+        {fault::Fn::ReleaseMutex, "release", "enQ", [](mtqueue<int>& q) { q.enQ(1); }},
+        {fault::Fn::WaitForSingleObject, "wait", "deQ",
          [](mtqueue<int>& q) {
              int taken = 0;
              q.deQ(taken);
          }},
-        {fault::Fn::ReleaseMutex, "release failure in mtqueue::deQ",
+        {fault::Fn::ReleaseMutex, "release", "deQ",
          [](mtqueue<int>& q) {
              int taken = 0;
              q.deQ(taken);
          }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        const std::string text = queueMutexFailure(c.failure, c.operationName);
+        SCOPED_TRACE(text);
         EXPECT_EXIT(
             {
                 routeConsoleToStderr();
@@ -88,7 +92,7 @@ TEST(MtqueueDeathTest, MutexThatCannotBeTakenOrReleasedEndsTheProcessWithStatus1
                 c.operation(q);
                 std::_Exit(3);
             },
-            ::testing::ExitedWithCode(1), std::string("^\n  --- mutex ") + c.text + "\\(\\.\\.\\.\\) ---\n$");
+            ::testing::ExitedWithCode(1), "^" + literally(text) + "$");
     }
 }
 
