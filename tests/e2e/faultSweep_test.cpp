@@ -30,22 +30,21 @@
 #include <utility>
 #include <vector>
 
+namespace fault {
+
+// How GoogleTest shows a parameter of the sweep.
+void PrintTo(Fn fn, std::ostream* os)
+{
+    *os << nameOf(fn);
+}
+
+}  // namespace fault
+
 namespace {
 
 using fault::Fn;
 using namespace clientTexts;
 namespace fs = std::filesystem;
-
-struct Wrapped {
-    Fn fn;
-    const char* name;
-};
-
-const Wrapped wrapped[] = {
-#define FAULT_CALL(name, symbol, code) {Fn::name, #name},
-#include "wrappedCalls.def"
-#undef FAULT_CALL
-};
 
 // The served files, of 32 and 8 pieces, the last one short: a complete run makes some thousands of
 // calls of recv and of the queue's mutex.
@@ -209,12 +208,7 @@ bool swept(Fn fn)
     return fn != Fn::FormatMessageA && fn != Fn::LocalFree && fn != Fn::MessageBoxA && fn != Fn::Sleep;
 }
 
-void PrintTo(const Wrapped& call, std::ostream* os)
-{
-    *os << call.name;
-}
-
-class FaultSweep : public EndToEnd, public ::testing::WithParamInterface<Wrapped> {
+class FaultSweep : public EndToEnd, public ::testing::WithParamInterface<Fn> {
 protected:
     void SetUp() override
     {
@@ -345,34 +339,36 @@ std::vector<unsigned long> chosenCalls(unsigned long made)
 
 TEST_P(FaultSweep, EachFailingCallEndsTheRunAsItShould)
 {
-    const Wrapped& call = GetParam();
+    const Fn fn = GetParam();
+    const std::string name = fault::nameOf(fn);
     const std::map<std::string, unsigned long> made = runWith("", ending(0, completedConsole()));
     ASSERT_FALSE(HasFailure()) << "a run without failures went wrong";
-    ASSERT_EQ(made.count(call.name), 1u) << "the client reported no count of its calls";
-    if (!swept(call.fn)) {
-        if (call.fn != Fn::Sleep) {
-            EXPECT_EQ(made.at(call.name), 0u) << "a complete run calls " << call.name << ": sweep it";
+    ASSERT_EQ(made.count(name), 1u) << "the client reported no count of its calls";
+    if (!swept(fn)) {
+        if (fn != Fn::Sleep) {
+            EXPECT_EQ(made.at(name), 0u) << "a complete run calls " << name << ": sweep it";
         }
-        GTEST_SKIP() << "a complete run makes no call of " << call.name << " that can fail";
+        GTEST_SKIP() << "a complete run makes no call of " << name << " that can fail";
     }
 
     // The first call at least: select is called only when no byte is waiting yet, which a run
     // without failures may never see.
-    const std::vector<unsigned long> calls = chosenCalls(std::max(made.at(call.name), 1ul));
+    const std::vector<unsigned long> calls = chosenCalls(std::max(made.at(name), 1ul));
     for (unsigned long k : calls) {
-        const std::string plan = std::string(call.name) + " " + std::to_string(k);
+        const std::string plan = name + " " + std::to_string(k);
         SCOPED_TRACE("FILECLIENT_FAULT=" + plan);
-        runWith(plan, expectedFor(call.fn, k, made));
+        runWith(plan, expectedFor(fn, k, made));
     }
-    std::cout << "fault sweep: " << calls.size() << " runs, each failing one of the " << made.at(call.name)
-              << " calls of " << call.name << " that a complete run makes\n";
+    std::cout << "fault sweep: " << calls.size() << " runs, each failing one of the " << made.at(name)
+              << " calls of " << name << " that a complete run makes\n";
 }
 
-std::string nameOf(const ::testing::TestParamInfo<Wrapped>& call)
+std::string testNameOf(const ::testing::TestParamInfo<Fn>& call)
 {
-    return call.param.name;
+    return fault::nameOf(call.param);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryWrappedCall, FaultSweep, ::testing::ValuesIn(wrapped), nameOf);
+INSTANTIATE_TEST_SUITE_P(EveryWrappedCall, FaultSweep, ::testing::ValuesIn(fault::everyFn), testNameOf);
 
 }  // namespace
+

@@ -17,17 +17,6 @@
 
 namespace {
 
-struct Named {
-    const char* name;
-    fault::Fn fn;
-};
-
-const Named wrapped[] = {
-#define FAULT_CALL(name, symbol, code) {#name, fault::Fn::name},
-#include "wrappedCalls.def"
-#undef FAULT_CALL
-};
-
 // Plans the failure before any global of the program is constructed, so that the calls made while
 // they are (msgQ's CreateMutexA) are counted and can fail too.
 struct PlannedFailure {
@@ -43,9 +32,9 @@ struct PlannedFailure {
         char name[64] = "";
         unsigned long nth = 0;
         if (std::sscanf(plan, "%63s %lu", name, &nth) == 2 && nth > 0)
-            for (const Named& call : wrapped)
-                if (std::strcmp(call.name, name) == 0) {
-                    fault::fail(call.fn, nth);
+            for (fault::Fn fn : fault::everyFn)
+                if (std::strcmp(fault::nameOf(fn), name) == 0) {
+                    fault::fail(fn, nth);
                     return;
                 }
         std::fprintf(stderr, "FILECLIENT_FAULT: no such plan: %s\n", plan);
@@ -59,8 +48,8 @@ __attribute__((init_priority(101))) PlannedFailure plannedFailure;
 // linker's finalisers: the counts include the calls made while the process ends.
 __attribute__((destructor)) void reportCalls()
 {
-    for (const Named& call : wrapped)
-        std::fprintf(stderr, "fault calls: %s %lu\n", call.name, fault::calls(call.fn));
+    for (fault::Fn fn : fault::everyFn)
+        std::fprintf(stderr, "fault calls: %s %lu\n", fault::nameOf(fn), fault::calls(fn));
 }
 
 }  // namespace

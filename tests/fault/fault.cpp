@@ -337,6 +337,17 @@ std::vector<Call> journal()
     return std::vector<Call>(copy.begin(), copy.end());
 }
 
+const char* nameOf(Fn fn)
+{
+    switch (fn) {
+#define FAULT_CALL(name, symbol, code) \
+    case Fn::name: return #name;
+#include "wrappedCalls.def"
+#undef FAULT_CALL
+    }
+    return "";
+}
+
 std::uint32_t errorOf(Fn fn)
 {
     switch (fn) {

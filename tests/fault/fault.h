@@ -68,12 +68,13 @@ enum class Fn {
 #include "wrappedCalls.def"
 #undef FAULT_CALL
 };
-// How many there are.
-constexpr std::size_t fnCount = 0
-#define FAULT_CALL(name, symbol, code) +1
+// Every one of them, in the same order, and how many there are.
+inline constexpr Fn everyFn[] = {
+#define FAULT_CALL(name, symbol, code) Fn::name,
 #include "wrappedCalls.def"
 #undef FAULT_CALL
-    ;
+};
+constexpr std::size_t fnCount = sizeof everyFn / sizeof everyFn[0];
 
 // A count that never runs out: fail(fn, 1, forever) fails every call from the next on.
 constexpr unsigned long forever = ~0ul;
@@ -133,6 +134,9 @@ void skipSleeps(bool on = true);
 void startJournal();
 // The journalled calls, oldest first.
 std::vector<Call> journal();
+
+// fn's name in Fn ("send", "newThrowing"), a text of static lifetime.
+const char* nameOf(Fn fn);
 
 // The error code that a failed call of fn reports (wrappedCalls.def); 0 for functions that
 // report none (select, Sleep and the two operator new).
